@@ -1,0 +1,55 @@
+// Structure files item by item: the reader's rules for numbers and texts, the
+// writer's number text form and CR LF line ends, and the whole-file transfer
+// (a file is read at once; a file is written to a temporary file beside the
+// target and renamed over it only when complete).  Depends on the shell only.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "shell/console.h"
+
+namespace truss {
+
+// Reads items from a file's text.  Leading blanks are skipped; a number ends at a
+// blank, comma or line end, a text at a comma or line end; then blanks and one
+// comma or line end are consumed.  A number item that does not begin with a
+// number reads as 0; characters after the number within the item are ignored.
+class ItemReader {
+ public:
+  explicit ItemReader(std::string content);
+  float ReadNumber();        // Fault "Input past end of file", Fault "Overflow"
+  std::string ReadText();    // Fault "Input past end of file"
+  bool AtEnd() const;        // nothing but blanks and line ends is left
+  std::size_t Remaining() const { return content_.size() - pos_; }
+
+ private:
+  std::string content_;
+  std::size_t pos_ = 0;
+};
+
+// Builds a file's text: numbers in the number text form, texts as they are,
+// Sep::Join for nothing after the item, Sep::EndLine for CR LF.
+class ItemWriter {
+ public:
+  void Text(std::string_view text, Sep sep);
+  void Number(float value, Sep sep);
+  const std::string& Content() const { return content_; }
+
+ private:
+  void Separator(Sep sep);
+  std::string content_;
+};
+
+// The whole file; Fault "File not found", "Path not found", "Bad file name".
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+// Writes `content` to a temporary file beside `path`, flushes it and renames it
+// over `path`; on any failure the temporary file is removed, an old file of that
+// name is left untouched and a Fault with the message ("Path not found",
+// "Bad file name", "Disk full", "Permission denied") is thrown.
+void WriteFileSafely(const std::filesystem::path& path, const std::string& content);
+
+}  // namespace truss
