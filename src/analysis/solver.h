@@ -4,6 +4,7 @@
 // forces.  Reads the BarTable, NodeTable and ElementTable; shows nothing itself.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -41,6 +42,16 @@ struct SolverTables {
   // The displacement of equation `dof` (0 for a supported direction).
   float Displacement(int dof) const { return matrix(dof, dofCount + 1); }
 };
+
+// The five phases of the solution, run in this order.
+void NumberDofs(const BarTable& bars, const NodeTable& nodes, SolverTables& solver);
+void AssembleGlobalMatrix(const BarTable& bars, const ElementTable& elements,
+                          SolverTables& solver);
+void ApplyLoads(const NodeTable& nodes, SolverTables& solver);
+// Gauss-Jordan elimination of the augmented matrix; throws SingularSystem.
+void SolveEquations(SolverTables& solver);
+void ComputeBarForces(const BarTable& bars, const NodeTable& nodes, const ElementTable& elements,
+                      SolverTables& solver);
 
 // The equations are singular: "Je to linearne zavisle".  At the first pivot no
 // numbers follow; at pivot p of the forward sweep p and pivotRow follow.
