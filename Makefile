@@ -43,6 +43,20 @@ test: test-plain test-asan
 bench: build
 	./$(BUILD)/bench/truss-bench
 
+# Each fuzz target for FUZZ_SECONDS; new inputs go to build-fuzz/, crashes to
+# fuzz/findings/ (turn each into a corpus file and a regression test).
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := structure_file line_input key_script
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTRUSS_FUZZ=ON -DTRUSS_BENCH=OFF >/dev/null
+	cmake --build build-fuzz -j $(JOBS) $(foreach t,$(FUZZ_TARGETS),--target fuzz-$(t))
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus-$$t fuzz/findings/$$t && \
+	  ./build-fuzz/fuzz/fuzz-$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 \
+	    -artifact_prefix=fuzz/findings/$$t/ build-fuzz/corpus-$$t fuzz/corpus/$$t || exit 1; \
+	done
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

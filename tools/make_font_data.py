@@ -44,11 +44,12 @@ def main():
     out.write("// Name \"Terminus Font\"; licensed under the SIL Open Font License 1.1\n")
     out.write("// (see FONT-LICENSE.txt beside this file).\n\n")
     out.write('#include "shell/console_font.h"\n\nnamespace truss {\n\n')
+    out.write("// clang-format off\n")
     out.write("const std::array<std::array<std::uint8_t, 16>, 256> kConsoleFont = {{\n")
     for code in range(256):
         g = glyphs[code_to_glyph.get(code, fallback)] if code >= 32 else bytes(16)
         out.write("    {{" + ", ".join("0x%02x" % b for b in g) + "}},  // %d\n" % code)
-    out.write("}};\n\n}  // namespace truss\n")
+    out.write("}};\n// clang-format on\n\n}  // namespace truss\n")
 
 
 if __name__ == "__main__":

@@ -80,6 +80,8 @@ class Console {
   void PutChar(char c);
   void NewLine();
   void ShowIfChanged();
+  // The prompt, then one typed line up to Enter; the cursor to the next row.
+  std::string ReadLine(std::string_view prompt);
 
   FrontEnd& frontEnd_;
   std::filesystem::path directory_;

@@ -20,9 +20,9 @@ namespace truss {
 class ItemReader {
  public:
   explicit ItemReader(std::string content);
-  float ReadNumber();        // Fault "Input past end of file", Fault "Overflow"
-  std::string ReadText();    // Fault "Input past end of file"
-  bool AtEnd() const;        // nothing but blanks and line ends is left
+  float ReadNumber();      // Fault "Input past end of file", Fault "Overflow"
+  std::string ReadText();  // Fault "Input past end of file"
+  bool AtEnd() const;      // nothing but blanks and line ends is left
   std::size_t Remaining() const { return content_.size() - pos_; }
 
  private:

@@ -17,6 +17,8 @@ struct KeyTable {
 KeyTable BuildKeyTable();
 
 // The two-character string of an extended key: the character 0, then `code`.
-inline std::string ExtendedKey(int code) { return std::string(1, '\0') + static_cast<char>(code); }
+inline std::string ExtendedKey(int code) {
+  return std::string(1, '\0') + static_cast<char>(code);
+}
 
 }  // namespace truss

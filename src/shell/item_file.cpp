@@ -1,0 +1,282 @@
+#include "shell/item_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "shell/fault.h"
+#include "shell/number_text.h"
+
+namespace truss {
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// A file larger than this is refused rather than read into memory: no
+// structure file comes near it.
+constexpr std::size_t kLargestFile = std::size_t{256} << 20;
+
+}  // namespace
+
+// ---- reading ----
+
+ItemReader::ItemReader(std::string content) : content_(std::move(content)) {}
+
+bool ItemReader::AtEnd() const {
+  for (std::size_t i = pos_; i < content_.size(); ++i) {
+    if (!IsBlank(content_[i]) && !IsLineEnd(content_[i])) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Past the blanks and one comma or one line end (CR LF, LF or CR) after an item.
+std::size_t SkipSeparator(const std::string& s, std::size_t pos) {
+  while (pos < s.size() && IsBlank(s[pos])) ++pos;
+  if (pos >= s.size()) return pos;
+  if (s[pos] == ',' || s[pos] == '\n') return pos + 1;
+  if (s[pos] == '\r') return pos + 1 < s.size() && s[pos + 1] == '\n' ? pos + 2 : pos + 1;
+  return pos;
+}
+
+// Past the blanks and line ends in front of an item, so that an empty line
+// does not stand for an item.
+std::size_t SkipLeading(const std::string& s, std::size_t pos) {
+  while (pos < s.size() && (IsBlank(s[pos]) || IsLineEnd(s[pos]))) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+float ItemReader::ReadNumber() {
+  pos_ = SkipLeading(content_, pos_);
+  if (pos_ >= content_.size()) throw Fault("Input past end of file");
+  std::size_t end = pos_;
+  while (end < content_.size() && !IsBlank(content_[end]) && content_[end] != ',' &&
+         !IsLineEnd(content_[end])) {
+    ++end;
+  }
+  std::size_t length = 0;
+  bool overflow = false;
+  // An item that does not begin with a number is 0; what follows the number
+  // within the item is ignored.
+  const float value =
+      ScanNumber(std::string_view(content_).substr(pos_, end - pos_), length, overflow);
+  if (overflow) throw Fault("Overflow");
+  pos_ = SkipSeparator(content_, end);
+  return length == 0 ? 0.0f : value;
+}
+
+std::string ItemReader::ReadText() {
+  pos_ = SkipLeading(content_, pos_);
+  if (pos_ >= content_.size()) throw Fault("Input past end of file");
+  std::size_t end = pos_;
+  while (end < content_.size() && content_[end] != ',' && !IsLineEnd(content_[end])) ++end;
+  std::size_t last = end;
+  while (last > pos_ && IsBlank(content_[last - 1])) --last;
+  std::string text = content_.substr(pos_, last - pos_);
+  pos_ = SkipSeparator(content_, end);
+  return text;
+}
+
+// ---- writing ----
+
+void ItemWriter::Separator(Sep sep) {
+  switch (sep) {
+    case Sep::Join:
+      break;
+    case Sep::EndLine:
+      content_ += "\r\n";
+      break;
+    case Sep::Zone: {
+      // As on the screen: at least one blank, up to the next column 1, 15, 29, ...
+      const std::size_t lineStart = content_.find_last_of('\n');
+      const std::size_t column =
+          content_.size() - (lineStart == std::string::npos ? 0 : lineStart + 1);
+      content_.append(14 - column % 14, ' ');
+      break;
+    }
+  }
+}
+
+void ItemWriter::Text(std::string_view text, Sep sep) {
+  content_ += text;
+  Separator(sep);
+}
+
+void ItemWriter::Number(float value, Sep sep) {
+  Text(NumberText(value), sep);
+}
+
+// ---- whole files ----
+
+namespace {
+
+// The program's message for a failed open, read or write.
+std::string FileMessage(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "Path not found";
+    case ENAMETOOLONG:
+    case EISDIR:
+    case EINVAL:
+    case ELOOP:
+      return "Bad file name";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "Disk full";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "Permission denied";
+    case ENOMEM:
+      return "Out of memory";
+    default:
+      return "Device I/O error";
+  }
+}
+
+bool IsFolder(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder a file of `path` would stand in.
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  const std::filesystem::path parent = path.parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  // Closes now, for the error a delayed write may report at close.
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  if (path.empty() || !path.has_filename()) throw Fault("Bad file name");
+  // Not blocking on the open, so that a pipe or a device named like a
+  // structure file is refused instead of hanging the program.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.Get() < 0) {
+    const int error = errno;
+    if (error == ENOENT && IsFolder(FolderOf(path))) throw Fault("File not found");
+    throw Fault(FileMessage(error));
+  }
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) throw Fault(FileMessage(errno));
+  if (S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode)) throw Fault("Bad file name");
+  if (static_cast<unsigned long long>(info.st_size) > kLargestFile) throw Fault("Out of memory");
+
+  std::string content;
+  content.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw Fault(FileMessage(errno));
+    }
+    // The file may have grown since it was measured.
+    if (content.size() + static_cast<std::size_t>(got) > kLargestFile) {
+      throw Fault("Out of memory");
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  return content;
+}
+
+namespace {
+
+// Writes everything or reports the error number.
+int WriteAll(int fd, const std::string& content) {
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t put = ::write(fd, content.data() + done, content.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+// A name beside `path` that no other file has yet, created and opened for
+// writing; -1 and errno on failure.
+int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+  constexpr int kAttempts = 100;
+  constexpr std::size_t kLongestName = 255;
+  const std::string name = path.filename().string();
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    // A file name near the longest allowed leaves no room for the suffix; the
+    // rename then reports whether the name itself is allowed.
+    std::string temporaryName =
+        name.size() + suffix.size() <= kLongestName ? name + suffix : "." + suffix.substr(1);
+    temporary = path.parent_path() / temporaryName;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+void WriteFileSafely(const std::filesystem::path& path, const std::string& content) {
+  if (path.empty() || !path.has_filename()) throw Fault("Bad file name");
+  std::filesystem::path temporary;
+  FileDescriptor file(CreateTemporary(path, temporary));
+  if (file.Get() < 0) throw Fault(FileMessage(errno));
+
+  // Any failure from here on removes the temporary file and leaves an old
+  // file of the name as it was.
+  auto fail = [&](int error) {
+    if (file.Get() >= 0) file.Close();
+    ::unlink(temporary.c_str());
+    throw Fault(FileMessage(error));
+  };
+  if (const int error = WriteAll(file.Get(), content); error != 0) fail(error);
+  if (::fsync(file.Get()) != 0) fail(errno);
+  if (file.Close() != 0) fail(errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
+
+  // The rename itself is made lasting by flushing the folder; a failure here
+  // leaves a complete file and is not reported.
+  FileDescriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Get() >= 0) ::fsync(folder.Get());
+}
+
+}  // namespace truss

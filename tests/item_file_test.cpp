@@ -1,0 +1,290 @@
+// Structure files item by item, and whole files read and written safely.
+#include "shell/item_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "shell/fault.h"
+
+namespace truss {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The fault's message, or "(none)" when the call did not fail.
+std::string FaultOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Fault& fault) {
+    return fault.what();
+  }
+  return "(none)";
+}
+
+// One step of reading: a number or a text expected.
+struct Expect {
+  std::variant<float, std::string> item;
+};
+
+struct ReaderCase {
+  const char* name;
+  std::string content;
+  std::vector<Expect> items;
+  bool atEnd;  // after the items
+};
+
+TEST(ItemReader, SplitsItemsAtBlanksCommasAndLineEnds) {
+  using namespace std::string_literals;
+  const ReaderCase cases[] = {
+      {"lines with CR LF", " 2.1E+11 \r\n 1 \r\n", {{2.1E+11f}, {1.0f}}, true},
+      {"commas", "1,2,3\n4", {{1.0f}, {2.0f}, {3.0f}, {4.0f}}, true},
+      {"LF and CR alone", "1\r2\r\n3\n4", {{1.0f}, {2.0f}, {3.0f}, {4.0f}}, true},
+      {"a load line", "y, 2 ,-1000 \r\n", {{"y"s}, {2.0f}, {-1000.0f}}, true},
+      {"blanks between numbers", "  1   2 ,3", {{1.0f}, {2.0f}, {3.0f}}, true},
+      {"empty lines are no items", "1\r\n\r\n\n2", {{1.0f}, {2.0f}}, true},
+      {"an item that is no number reads 0", "abc,5", {{0.0f}, {5.0f}}, true},
+      {"characters after the number are ignored", "12abc 7", {{12.0f}, {7.0f}}, true},
+      {"nan and inf are no numbers", "nan,inf,-inf,1", {{0.0f}, {0.0f}, {0.0f}, {1.0f}}, true},
+      {"empty items between commas", ",,5", {{0.0f}, {0.0f}, {5.0f}}, true},
+      {"NUL and binary bytes", "\0\x01\xff,3"s, {{0.0f}, {3.0f}}, true},
+      {"D exponent", "2.1D+11", {{2.1E+11f}}, true},
+      {"underflow is 0", "1E-60,1", {{0.0f}, {1.0f}}, true},
+      {"texts end at a comma or a line end",
+       "  hello world  ,x\r\ny",
+       {{"hello world"s}, {"x"s}, {"y"s}},
+       true},
+      {"a text keeps what a number would not", "1.5abc,2", {{"1.5abc"s}, {2.0f}}, true},
+      {"more is left", "1 2", {{1.0f}}, false},
+      {"only blanks and line ends left", "1,  \r\n \r\n  ", {{1.0f}}, true},
+      {"text then more", "x,1,", {{"x"s}}, false},
+  };
+  for (const ReaderCase& c : cases) {
+    ItemReader reader(c.content);
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+      if (const float* number = std::get_if<float>(&c.items[i].item)) {
+        EXPECT_EQ(reader.ReadNumber(), *number) << c.name << ", item " << i + 1;
+      } else {
+        EXPECT_EQ(reader.ReadText(), std::get<std::string>(c.items[i].item))
+            << c.name << ", item " << i + 1;
+      }
+    }
+    EXPECT_EQ(reader.AtEnd(), c.atEnd) << c.name;
+  }
+}
+
+struct ReaderFaultCase {
+  const char* name;
+  std::string content;
+  int numbersBefore;  // numbers read successfully first
+  bool text;          // the failing read is a text
+  const char* message;
+};
+
+TEST(ItemReader, ReportsOverflowAndThePastEnd) {
+  const ReaderFaultCase cases[] = {
+      {"beyond float", "1E+39", 0, false, "Overflow"},
+      {"beyond float, negative", "1, -3.5E+38", 1, false, "Overflow"},
+      {"empty file", "", 0, false, "Input past end of file"},
+      {"empty file, text", "", 0, true, "Input past end of file"},
+      {"only line ends left", "1,\r\n  \r\n", 1, false, "Input past end of file"},
+      {"only blanks left, text", "1 2   ", 2, true, "Input past end of file"},
+  };
+  for (const ReaderFaultCase& c : cases) {
+    ItemReader reader(c.content);
+    for (int i = 0; i < c.numbersBefore; ++i) reader.ReadNumber();
+    EXPECT_EQ(FaultOf([&] {
+                if (c.text) {
+                  reader.ReadText();
+                } else {
+                  reader.ReadNumber();
+                }
+              }),
+              c.message)
+        << c.name;
+  }
+}
+
+TEST(ItemWriter, WritesNumberTextFormCommasAndCrLf) {
+  ItemWriter writer;
+  writer.Number(2.1E+11f, Sep::EndLine);
+  writer.Number(0, Sep::Join);
+  writer.Text(",", Sep::Join);
+  writer.Number(12345.678f, Sep::EndLine);
+  writer.Text("y", Sep::Join);
+  writer.Text(",", Sep::Join);
+  writer.Number(2, Sep::Join);
+  writer.Text(",", Sep::Join);
+  writer.Number(-1000, Sep::EndLine);
+  EXPECT_EQ(writer.Content(), " 2.1E+11 \r\n 0 , 12345.68 \r\ny, 2 ,-1000 \r\n");
+
+  // What was written reads back, item by item, within the 7-digit rounding.
+  ItemReader reader(writer.Content());
+  EXPECT_EQ(reader.ReadNumber(), 2.1E+11f);
+  EXPECT_EQ(reader.ReadNumber(), 0.0f);
+  EXPECT_EQ(reader.ReadNumber(), 12345.68f);
+  EXPECT_EQ(reader.ReadText(), "y");
+  EXPECT_EQ(reader.ReadNumber(), 2.0f);
+  EXPECT_EQ(reader.ReadNumber(), -1000.0f);
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(ItemWriter, ZonesAreFourteenColumnsOnTheLine) {
+  ItemWriter writer;
+  writer.Text("x", Sep::EndLine);
+  writer.Text("ab", Sep::Zone);
+  // Ending just before a zone start: one blank is not enough, the next zone.
+  writer.Text(std::string(14, 'c'), Sep::Zone);
+  writer.Number(1, Sep::EndLine);
+  EXPECT_EQ(writer.Content(), "x\r\nab" + std::string(12, ' ') + std::string(14, 'c') +
+                                  std::string(14, ' ') + " 1 \r\n");
+}
+
+// A folder of its own for each test, removed afterwards.
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "item_file_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+  void Put(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  std::string Get(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The names in the test's folder, to see that no temporary file is left.
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir_;
+};
+
+TEST_F(FileTest, WritesAndReadsWholeFiles) {
+  using namespace std::string_literals;
+  const std::string content = " 1 \r\n\0binary\xff\r\n"s;
+  WriteFileSafely(dir_ / "a.kce", content);
+  EXPECT_EQ(Get(dir_ / "a.kce"), content);
+  EXPECT_EQ(ReadWholeFile(dir_ / "a.kce"), content);
+
+  // Replacing an old file leaves only the new content and no temporary file.
+  WriteFileSafely(dir_ / "a.kce", "new");
+  EXPECT_EQ(ReadWholeFile(dir_ / "a.kce"), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.kce"});
+
+  WriteFileSafely(dir_ / "empty.kce", "");
+  EXPECT_EQ(ReadWholeFile(dir_ / "empty.kce"), "");
+}
+
+TEST_F(FileTest, ReadFailuresHaveTheProgramsMessages) {
+  Put(dir_ / "plain", "x");
+  fs::create_directory(dir_ / "folder.kce");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.kce").c_str(), 0600), 0);
+  struct Case {
+    fs::path path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {dir_ / "missing.kce", "File not found"},
+      {dir_ / "nofolder" / "a.kce", "Path not found"},
+      {dir_ / "plain" / "a.kce", "Path not found"},
+      {dir_ / "folder.kce", "Bad file name"},
+      {dir_ / "", "Bad file name"},
+      {dir_ / std::string(300, 'n'), "Bad file name"},
+      // A pipe would never end; it is refused, not waited for.
+      {dir_ / "pipe.kce", "Bad file name"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FaultOf([&] { ReadWholeFile(c.path); }), c.message) << c.path;
+  }
+}
+
+TEST_F(FileTest, RefusesAFileTooLargeToHold) {
+  const fs::path path = dir_ / "huge.kce";
+  Put(path, "");
+  // Sparse: takes no room on the disk.
+  fs::resize_file(path, (std::uintmax_t{256} << 20) + 1);
+  EXPECT_EQ(FaultOf([&] { ReadWholeFile(path); }), "Out of memory");
+}
+
+TEST_F(FileTest, WriteFailuresLeaveTheFolderAsItWas) {
+  Put(dir_ / "plain", "x");
+  fs::create_directory(dir_ / "folder.kce");
+  Put(dir_ / "folder.kce" / "inside", "kept");
+  struct Case {
+    fs::path path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {dir_ / "nofolder" / "a.kce", "Path not found"},
+      {dir_ / "plain" / "a.kce", "Path not found"},
+      {dir_ / "folder.kce", "Bad file name"},
+      {dir_ / "", "Bad file name"},
+      {dir_ / std::string(300, 'n'), "Bad file name"},
+      // Room for the temporary file's suffix, not for the name itself.
+      {dir_ / std::string(250, 'n'), "(none)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FaultOf([&] { WriteFileSafely(c.path, "content"); }), c.message) << c.path;
+  }
+  EXPECT_EQ(Get(dir_ / "plain"), "x");
+  EXPECT_EQ(Get(dir_ / "folder.kce" / "inside"), "kept");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"folder.kce", std::string(250, 'n'), "plain"}));
+}
+
+// A write that fails half way (here a file size limit standing in for a full
+// disk) keeps the old file whole and leaves no temporary file.
+TEST_F(FileTest, AFailedWriteKeepsTheOldFile) {
+  const fs::path path = dir_ / "a.kce";
+  WriteFileSafely(path, "old structure");
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string message = FaultOf([&] { WriteFileSafely(path, std::string(1000, 'x')); });
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(message, "Disk full");
+  EXPECT_EQ(Get(path), "old structure");
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.kce"});
+}
+
+TEST_F(FileTest, PermissionDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+  Put(dir_ / "locked.kce", "x");
+  fs::permissions(dir_ / "locked.kce", fs::perms::none);
+  EXPECT_EQ(FaultOf([&] { ReadWholeFile(dir_ / "locked.kce"); }), "Permission denied");
+  fs::create_directory(dir_ / "readonly");
+  fs::permissions(dir_ / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(FaultOf([&] { WriteFileSafely(dir_ / "readonly" / "a.kce", "x"); }),
+            "Permission denied");
+}
+
+}  // namespace
+}  // namespace truss

@@ -1,0 +1,190 @@
+// The number text form every number is shown and stored in, and the reading of
+// numbers from typed lines and file items.
+#include "shell/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+namespace truss {
+namespace {
+
+struct FormCase {
+  const char* name;
+  float value;
+  const char* text;
+};
+
+TEST(NumberText, RoundsToSevenDigitsAndChoosesTheNotation) {
+  const FormCase cases[] = {
+      {"modulus", 2.1E+11f, " 2.1E+11 "},
+      {"negative whole", -1000, "-1000 "},
+      {"one", 1, " 1 "},
+      {"half without a leading zero", 0.5f, " .5 "},
+      {"quarter", 12.25f, " 12.25 "},
+      {"zero", 0, " 0 "},
+      {"negative zero", -0.0f, " 0 "},
+      // 12345.677734375 exactly: the eighth digit 7 rounds up.
+      {"more than seven digits", 12345.678f, " 12345.68 "},
+      // 1234568.5 exactly: a first dropped digit of 5 rounds up, not to even.
+      {"halfway rounds up", 1234568.5f, " 1234569 "},
+      {"halfway rounds up, even neighbour", 1048576.5f, " 1048577 "},
+      {"halfway negative rounds the magnitude up", -1048576.5f, "-1048577 "},
+      // 9.99999993922529E-09 exactly: rounding carries into a new digit.
+      {"carry into the exponent form", 1E-08f, " 1E-08 "},
+      // 999999986991104 exactly: 9999999|87 carries to 1E+15.
+      {"carry of a large value", 1E+15f, " 1E+15 "},
+      {"eight digits", 12345678, " 1.234568E+07 "},
+      {"seven digits stay plain", 1234567, " 1234567 "},
+      {"a million stays plain", 1000000, " 1000000 "},
+      {"ten million needs the exponent", 10000000, " 1E+07 "},
+      {"seven digits shifted left", 12345670, " 1.234567E+07 "},
+      // 1.00000001E-07 exactly: the last plain position.
+      {"smallest plain", 1E-07f, " .0000001 "},
+      // 1.50000005E-07 exactly: two digits with the last at 10^-8.
+      {"past the plain range", 1.5E-07f, " 1.5E-07 "},
+      {"two digits at the seventh place", 1.2E-06f, " .0000012 "},
+      {"seven fractional digits", 0.1234567f, " .1234567 "},
+      // 0.0123456698 exactly: seven digits ending at 10^-8.
+      {"fraction too long for plain", 0.01234567f, " 1.234567E-02 "},
+      {"a tenth", 0.1f, " .1 "},
+      {"largest float", FLT_MAX, " 3.402823E+38 "},
+      {"most negative float", -FLT_MAX, "-3.402823E+38 "},
+      {"smallest normal float", FLT_MIN, " 1.175494E-38 "},
+      {"smallest float", std::nextafter(0.0f, 1.0f), " 1.401298E-45 "},
+      {"negative smallest float", -std::nextafter(0.0f, 1.0f), "-1.401298E-45 "},
+      {"negative plain fraction", -0.75f, "-.75 "},
+  };
+  for (const FormCase& c : cases) {
+    EXPECT_EQ(NumberText(c.value), c.text) << c.name;
+  }
+}
+
+struct NumberEntryCase {
+  const char* line;
+  EntryStatus status;
+  float value;
+};
+
+TEST(ParseNumberEntry, TakesExactlyOneNumber) {
+  const NumberEntryCase cases[] = {
+      {"", EntryStatus::Ok, 0},
+      {"    ", EntryStatus::Ok, 0},
+      {"1.5", EntryStatus::Ok, 1.5f},
+      {"  1.5  ", EntryStatus::Ok, 1.5f},
+      {"-3", EntryStatus::Ok, -3},
+      {"+2", EntryStatus::Ok, 2},
+      {".5", EntryStatus::Ok, 0.5f},
+      {"5.", EntryStatus::Ok, 5},
+      {"2E11", EntryStatus::Ok, 2E11f},
+      {"2e+11", EntryStatus::Ok, 2E11f},
+      {"2D11", EntryStatus::Ok, 2E11f},
+      {"2d-3", EntryStatus::Ok, 0.002f},
+      {"0.1", EntryStatus::Ok, 0.1f},
+      {"0.005", EntryStatus::Ok, 0.005f},
+      // Halfway between two floats: to the even one.
+      {"16777217", EntryStatus::Ok, 16777216},
+      {"16777219", EntryStatus::Ok, 16777220},
+      {"12345678901234567890", EntryStatus::Ok, 12345678901234567890.0f},
+      {"3.4028235E38", EntryStatus::Ok, FLT_MAX},
+      {"1E-50", EntryStatus::Ok, 0},
+      {"-1E-50", EntryStatus::Ok, 0},
+      {"1e-99999999999999999999", EntryStatus::Ok, 0},
+      {"0e99999999999", EntryStatus::Ok, 0},
+      {"1,5", EntryStatus::Redo, 0},
+      {"15m", EntryStatus::Redo, 0},
+      {"+", EntryStatus::Redo, 0},
+      {"-", EntryStatus::Redo, 0},
+      {".", EntryStatus::Redo, 0},
+      {"1 2", EntryStatus::Redo, 0},
+      {"1E", EntryStatus::Redo, 0},
+      {"1E+", EntryStatus::Redo, 0},
+      {"E5", EntryStatus::Redo, 0},
+      {"nan", EntryStatus::Redo, 0},
+      {"inf", EntryStatus::Redo, 0},
+      {"1.2.3", EntryStatus::Redo, 0},
+      {"--1", EntryStatus::Redo, 0},
+      {"1,", EntryStatus::Redo, 0},
+      {"1E39", EntryStatus::Overflow, 0},
+      {"-1E39", EntryStatus::Overflow, 0},
+      {"3.4028236E38", EntryStatus::Overflow, 0},
+      {"1e99999999999999999999", EntryStatus::Overflow, 0},
+      {"1E39x", EntryStatus::Redo, 0},
+  };
+  for (const NumberEntryCase& c : cases) {
+    const NumberEntry entry = ParseNumberEntry(c.line);
+    EXPECT_EQ(entry.status, c.status) << '"' << c.line << '"';
+    if (c.status == EntryStatus::Ok) {
+      EXPECT_EQ(entry.value, c.value) << '"' << c.line << '"';
+    }
+  }
+}
+
+struct TextEntryCase {
+  const char* line;
+  EntryStatus status;
+  const char* text;
+};
+
+TEST(ParseTextEntry, EndsAtACommaAndDropsOuterBlanks) {
+  const TextEntryCase cases[] = {
+      {"ab", EntryStatus::Ok, "ab"},       {"   ab   ", EntryStatus::Ok, "ab"},
+      {"a b", EntryStatus::Ok, "a b"},     {"", EntryStatus::Ok, ""},
+      {"    ", EntryStatus::Ok, ""},       {"ab,", EntryStatus::Ok, "ab"},
+      {"ab ,  ", EntryStatus::Ok, "ab"},   {",", EntryStatus::Ok, ""},
+      {"a.kce", EntryStatus::Ok, "a.kce"}, {"ab,cd", EntryStatus::Redo, ""},
+      {"ab, ,", EntryStatus::Redo, ""},    {",x", EntryStatus::Redo, ""},
+  };
+  for (const TextEntryCase& c : cases) {
+    const TextEntry entry = ParseTextEntry(c.line);
+    EXPECT_EQ(entry.status, c.status) << '"' << c.line << '"';
+    if (c.status == EntryStatus::Ok) {
+      EXPECT_EQ(entry.text, c.text) << '"' << c.line << '"';
+    }
+  }
+}
+
+struct ScanCase {
+  const char* text;
+  std::size_t length;
+  float value;
+  bool overflow;
+};
+
+TEST(ScanNumber, TakesTheLeadingNumberOnly) {
+  const ScanCase cases[] = {
+      {"12abc", 2, 12, false},   {"abc", 0, 0, false},         {"", 0, 0, false},
+      {"-.5x", 3, -0.5f, false}, {"1E5x", 3, 1E5f, false},     {"1Ex", 1, 1, false},
+      {"1E+", 1, 1, false},      {"2.5D-1,", 6, 0.25f, false}, {"nan", 0, 0, false},
+      {"inf", 0, 0, false},      {"+", 0, 0, false},           {"1E39", 4, 0, true},
+      {"-1E39 ", 5, 0, true},    {"1E-60", 5, 0, false},
+  };
+  for (const ScanCase& c : cases) {
+    std::size_t length = 99;
+    bool overflow = !c.overflow;
+    const float value = ScanNumber(c.text, length, overflow);
+    EXPECT_EQ(length, c.length) << '"' << c.text << '"';
+    EXPECT_EQ(overflow, c.overflow) << '"' << c.text << '"';
+    if (!c.overflow) {
+      EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    }
+  }
+}
+
+// Every float written in the number text form reads back as the float nearest
+// to its 7-digit text, and the text of that is the same text again.
+TEST(NumberText, ReadsBackToTheSameText) {
+  const float values[] = {2.1E+11f,       12345.678f, -1000,   0.005f,     1E-08f,   3.3333333f,
+                          -7.777777E-20f, FLT_MAX,    FLT_MIN, 1048576.5f, 123456.7f};
+  for (float value : values) {
+    const std::string text = NumberText(value);
+    const NumberEntry entry = ParseNumberEntry(text);
+    ASSERT_EQ(entry.status, EntryStatus::Ok) << text;
+    EXPECT_EQ(NumberText(entry.value), text) << value;
+  }
+}
+
+}  // namespace
+}  // namespace truss

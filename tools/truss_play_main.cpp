@@ -1,0 +1,127 @@
+// truss-play: the whole program with its keyboard fed from key tokens and its
+// final screen written to files, for tests, bug reports and screenshots.
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/console.h"
+#include "shell/end_line.h"
+#include "shell/key_table.h"
+#include "shell/program.h"
+#include "shell/screen_dump.h"
+#include "shell/script_front_end.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// Where the options end and the key tokens begin.  Every option is long
+// ("--name"), so a token such as "-1000" or "-x" is a key typed, not an option;
+// "--" may mark the start of the keys explicitly.  Everything from the first key
+// token on is keys.
+std::size_t FirstKeyArgument(const CLI::App& app, const std::vector<std::string>& args) {
+  std::size_t i = 1;
+  while (i < args.size()) {
+    const std::string& arg = args[i];
+    if (arg == "--") return i;
+    if (arg.rfind("--", 0) != 0) return i;
+    ++i;
+    // An option given its value in the next argument takes that one too; an
+    // unknown option is left for the parser to refuse.
+    if (arg.find('=') == std::string::npos) {
+      const CLI::Option* option = app.get_option_no_throw(arg);
+      if (option != nullptr && option->get_type_size_max() > 0 && i < args.size()) ++i;
+    }
+  }
+  return i;
+}
+
+// The whole text of a keys file, or nothing when it cannot be read.
+std::optional<std::string> ReadKeysFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Runs the truss program with its keyboard fed from key tokens."};
+  app.set_help_flag("--help", "Print this help and exit");
+  std::string dir = ".";
+  std::optional<std::string> keysFile, textFile, coloursFile, pngFile;
+  app.add_option("--dir", dir, "Folder the program runs in (its structure files)")
+      ->type_name("DIR");
+  app.add_option("--keys-file", keysFile, "Key tokens, after those of the arguments ('#' comments)")
+      ->type_name("FILE");
+  app.add_option("--text", textFile, "Write the text grid: 30 lines of 80 characters")
+      ->type_name("FILE");
+  app.add_option("--colours", coloursFile,
+                 "Write the colour of each text cell (hex, '.' unwritten)")
+      ->type_name("FILE");
+  app.add_option("--png", pngFile, "Write the 640 x 480 screen as a PNG")->type_name("FILE");
+  app.footer(
+      "Then KEY ...: Esc Enter Backspace Space F1..F12 Up Down Left Right Ctrl+S Ctrl+X Ctrl+Y;\n"
+      "any other token types its characters one by one (\"-1000\" is five keys).\n"
+      "Options come before the first key token.");
+
+  const std::vector<std::string> args(argv, argv + argc);
+  std::size_t firstKey = FirstKeyArgument(app, args);
+  std::vector<std::string> tokens(args.begin() + firstKey, args.end());
+  if (!tokens.empty() && tokens.front() == "--") tokens.erase(tokens.begin());
+  try {
+    app.parse(static_cast<int>(firstKey), argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    app.exit(error);
+    return kUsageError;
+  }
+
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) {
+    std::cerr << "truss-play: --dir " << dir << ": not a folder\n";
+    return kUsageError;
+  }
+  if (keysFile) {
+    const std::optional<std::string> text = ReadKeysFile(*keysFile);
+    if (!text) {
+      std::cerr << "truss-play: cannot read the keys file " << *keysFile << "\n";
+      return kUsageError;
+    }
+    for (std::string& token : truss::TokensFromText(*text)) tokens.push_back(std::move(token));
+  }
+
+  truss::ScriptFrontEnd frontEnd(truss::KeyStringsFromTokens(tokens, truss::BuildKeyTable()));
+  truss::Console console(frontEnd, dir);
+  const truss::ProgramEnd end = truss::RunProgram(console);
+  const truss::Screen& screen = console.GetScreen();
+
+  // The end line is printed even when a dump cannot be written: the run itself
+  // is over and the caller should learn how it ended.
+  int status = 0;
+  auto dump = [&](const std::optional<std::string>& path, auto&& write) {
+    if (!path) return;
+    try {
+      write(*path);
+    } catch (const truss::DumpError& failure) {
+      std::cerr << "truss-play: " << failure.what() << "\n";
+      status = 1;
+    }
+  };
+  dump(textFile, [&](const std::string& p) { truss::WriteDumpFile(p, truss::TextDump(screen)); });
+  dump(coloursFile,
+       [&](const std::string& p) { truss::WriteDumpFile(p, truss::ColourDump(screen)); });
+  dump(pngFile, [&](const std::string& p) { truss::WritePng(screen, p); });
+  std::cout << truss::EndLine(end) << std::endl;
+  return status;
+}
