@@ -1,0 +1,274 @@
+#include "model/structure_file.h"
+
+#include <cmath>
+#include <cstddef>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "draw/primitives.h"
+#include "draw/viewport.h"
+#include "shell/fault.h"
+#include "shell/item_file.h"
+
+namespace truss {
+
+namespace {
+
+// Counts and node numbers are written as reals; they are rounded to the nearest
+// whole number (a half to the even one) when read.
+double WholeNumber(float value) {
+  return std::nearbyint(static_cast<double>(value));
+}
+
+// A count that announces `itemsEach` items per entry.  Every item of a file takes
+// at least one character (a lone comma is an item that reads as 0), so a count
+// the rest of the file cannot hold is refused before any table is made for it:
+// a damaged file must never make the program reserve memory it cannot fill.
+int CheckedCount(double count, std::size_t itemsEach, const ItemReader& reader) {
+  if (count < 0) throw Fault("Bad file format");
+  if (count * static_cast<double>(itemsEach) > static_cast<double>(reader.Remaining()) ||
+      count > std::numeric_limits<int>::max()) {
+    throw Fault("Input past end of file");
+  }
+  return static_cast<int>(count);
+}
+
+int ReadCount(ItemReader& reader, std::size_t itemsEach) {
+  return CheckedCount(WholeNumber(reader.ReadNumber()), itemsEach, reader);
+}
+
+// A node number beyond the whole numbers the program holds names no node; it is
+// kept as 0, which the node numbering drops like any other unknown node.
+int ReadNodeNumber(ItemReader& reader) {
+  const double node = WholeNumber(reader.ReadNumber());
+  if (node < std::numeric_limits<int>::min() || node > std::numeric_limits<int>::max()) return 0;
+  return static_cast<int>(node);
+}
+
+void ReadNodeList(ItemReader& reader, int& count, std::vector<int>& nodes) {
+  count = ReadCount(reader, 1);
+  nodes.assign(static_cast<std::size_t>(count) + 1, 0);
+  for (int k = 1; k <= count; ++k) nodes[k] = ReadNodeNumber(reader);
+}
+
+void ReadLoads(ItemReader& reader, LoadList& loads) {
+  // Each entry is three items: the direction letter, the node and the value.
+  const double xLoads = WholeNumber(reader.ReadNumber());
+  const double yLoads = WholeNumber(reader.ReadNumber());
+  loads.xLoadCount = CheckedCount(xLoads, 3, reader);
+  loads.yLoadCount = CheckedCount(yLoads, 3, reader);
+  const int entryCount = CheckedCount(xLoads + yLoads, 3, reader);
+  loads.entries.clear();
+  if (entryCount < 1) return;
+  loads.entries.resize(static_cast<std::size_t>(entryCount) + 1);
+  for (int j = 1; j <= entryCount; ++j) {
+    LoadEntry& entry = loads.entries[j];
+    entry.loadDirection = reader.ReadText();
+    entry.loadNode = ReadNodeNumber(reader);
+    entry.loadValue = reader.ReadNumber();
+  }
+}
+
+// ---- writing ----
+
+void WriteCount(ItemWriter& writer, int count) {
+  writer.Number(static_cast<float>(count), Sep::EndLine);
+}
+
+void WriteLoadLine(ItemWriter& writer, std::string_view direction, int node, float value) {
+  writer.Text(direction, Sep::Join);
+  writer.Text(",", Sep::Join);
+  writer.Number(static_cast<float>(node), Sep::Join);
+  writer.Text(",", Sep::Join);
+  writer.Number(value, Sep::EndLine);
+}
+
+void WriteNodeList(ItemWriter& writer, int count, const std::vector<int>& nodes) {
+  WriteCount(writer, count);
+  for (int k = 1; k <= count; ++k) {
+    writer.Number(static_cast<float>(k < static_cast<int>(nodes.size()) ? nodes[k] : 0),
+                  Sep::EndLine);
+  }
+}
+
+// The load counts and entries exactly as a file delivered them.
+void WriteHeldLoads(ItemWriter& writer, const LoadList& loads) {
+  WriteCount(writer, loads.xLoadCount);
+  WriteCount(writer, loads.yLoadCount);
+  const int entryCount = loads.xLoadCount + loads.yLoadCount;
+  for (int j = 1; j <= entryCount; ++j) {
+    if (j < static_cast<int>(loads.entries.size())) {
+      const LoadEntry& entry = loads.entries[j];
+      WriteLoadLine(writer, entry.loadDirection, entry.loadNode, entry.loadValue);
+    } else {
+      // Counts without entries cannot come from the reader; an entry that names
+      // no node keeps the file readable and changes no load.
+      WriteLoadLine(writer, "x", 0, 0);
+    }
+  }
+}
+
+template <typename T>
+T NodeValue(const std::vector<T>& values, int k, T absent) {
+  return k < static_cast<int>(values.size()) ? values[k] : absent;
+}
+
+// Supports and loads as the node editor holds them, in the form a file with the
+// flag 1 holds them; a load of 0 is no load at all.
+void WriteNodeTableLists(ItemWriter& writer, const NodeTable& nodes) {
+  std::vector<int> fixedX{0}, fixedY{0};
+  int xLoads = 0, yLoads = 0;
+  for (int k = 1; k <= nodes.nodeCount; ++k) {
+    if (NodeValue(nodes.freeX, k, 1) == 0) fixedX.push_back(k);
+    if (NodeValue(nodes.freeY, k, 1) == 0) fixedY.push_back(k);
+    if (NodeValue(nodes.loadX, k, 0.0f) != 0) ++xLoads;
+    if (NodeValue(nodes.loadY, k, 0.0f) != 0) ++yLoads;
+  }
+  WriteNodeList(writer, static_cast<int>(fixedX.size()) - 1, fixedX);
+  WriteNodeList(writer, static_cast<int>(fixedY.size()) - 1, fixedY);
+  WriteCount(writer, xLoads);
+  WriteCount(writer, yLoads);
+  for (int k = 1; k <= nodes.nodeCount; ++k) {
+    const float loadX = NodeValue(nodes.loadX, k, 0.0f);
+    const float loadY = NodeValue(nodes.loadY, k, 0.0f);
+    if (loadX != 0) WriteLoadLine(writer, "x", k, loadX);
+    if (loadY != 0) WriteLoadLine(writer, "y", k, loadY);
+  }
+}
+
+// Files live in the program's folder only: a typed name that would reach another
+// folder, or that the system cannot take as a name, is refused.
+std::filesystem::path StructurePath(const Console& console, const std::string& typed) {
+  if (typed.find('/') != std::string::npos || typed.find('\0') != std::string::npos) {
+    throw Fault("Bad file name");
+  }
+  return console.FilePath(StructureFileName(typed));
+}
+
+const std::string kRowFiller(80, ' ');
+
+}  // namespace
+
+std::string StructureFileName(std::string_view typed) {
+  std::string name = typed.empty() ? std::string("input") : std::string(typed);
+  name += ".kce";
+  return name;
+}
+
+Structure ReadStructure(const std::string& content) {
+  ItemReader reader(content);
+  Structure structure;
+  structure.defaultE = reader.ReadNumber();
+  structure.defaultA = reader.ReadNumber();
+  BarTable& bars = structure.bars;
+  bars.n = ReadCount(reader, 6);
+  bars.Create(bars.n + 10);
+  for (int i = 1; i <= bars.n; ++i) {
+    bars.x1[i] = reader.ReadNumber();
+    bars.y1[i] = reader.ReadNumber();
+    bars.x2[i] = reader.ReadNumber();
+    bars.y2[i] = reader.ReadNumber();
+    bars.E[i] = reader.ReadNumber();
+    bars.A[i] = reader.ReadNumber();
+  }
+  structure.structureState = reader.ReadNumber();
+  if (structure.structureState == 1) {
+    ReadNodeList(reader, structure.supports.fixedXCount, structure.supports.fixedXNodes);
+    ReadNodeList(reader, structure.supports.fixedYCount, structure.supports.fixedYNodes);
+  }
+  ReadLoads(reader, structure.loads);
+  return structure;
+}
+
+void StructureExtent(const BarTable& bars, float& largestX, float& largestY) {
+  largestX = 0;
+  largestY = 0;
+  for (int i = 1; i <= bars.n; ++i) {
+    if (bars.x1[i] > largestX) largestX = bars.x1[i];
+    if (bars.x2[i] > largestX) largestX = bars.x2[i];
+    if (bars.y1[i] > largestY) largestY = bars.y1[i];
+    if (bars.y2[i] > largestY) largestY = bars.y2[i];
+  }
+}
+
+std::string StructureFileText(const Structure& structure, const NodeTable& nodes) {
+  ItemWriter writer;
+  const BarTable& bars = structure.bars;
+  writer.Number(structure.defaultE, Sep::EndLine);
+  writer.Number(structure.defaultA, Sep::EndLine);
+  WriteCount(writer, bars.n);
+  for (int i = 1; i <= bars.n; ++i) {
+    for (const float value : {bars.x1[i], bars.y1[i], bars.x2[i], bars.y2[i], bars.E[i]}) {
+      writer.Number(value, Sep::Join);
+      writer.Text(",", Sep::Join);
+    }
+    writer.Number(bars.A[i], Sep::EndLine);
+  }
+
+  const float state = structure.structureState;
+  // The flag 2 means the node editor holds the supports and loads, unless a file
+  // brought it before any node table was built.
+  const bool nodeTableBuilt = nodes.nodeCount > 0 || !nodes.freeX.empty();
+  if (state == 2 && nodeTableBuilt) {
+    writer.Number(1, Sep::EndLine);
+    WriteNodeTableLists(writer, nodes);
+  } else if (state == 1) {
+    writer.Number(1, Sep::EndLine);
+    const SupportList& supports = structure.supports;
+    WriteNodeList(writer, supports.fixedXCount, supports.fixedXNodes);
+    WriteNodeList(writer, supports.fixedYCount, supports.fixedYNodes);
+    WriteHeldLoads(writer, structure.loads);
+  } else {
+    // Any other flag held no support lists; the loads read after it still apply,
+    // so they are written back as read (for a new structure: two counts of 0).
+    writer.Number(0, Sep::EndLine);
+    WriteHeldLoads(writer, structure.loads);
+  }
+  return writer.Content();
+}
+
+void LoadStructure(ProgramState& state) {
+  Console& console = state.console;
+  console.MoveCursor(3, 1);
+  const std::string typed = console.InputText("zadej jmeno souboru (bez pripony):");
+  state.structure = ReadStructure(ReadWholeFile(StructurePath(console, typed)));
+
+  float largestX = 0, largestY = 0;
+  StructureExtent(state.structure.bars, largestX, largestY);
+  state.viewport = ComputeViewport(largestX, largestY);
+
+  console.ClearScreen();
+  const BarTable& bars = state.structure.bars;
+  for (int i = 1; i <= bars.n; ++i) {
+    DrawBar(console, state.viewport, bars.x1[i], bars.y1[i], bars.x2[i], bars.y2[i], Normal);
+  }
+}
+
+void SaveStructure(ProgramState& state) {
+  Console& console = state.console;
+  console.MoveCursor(5, 1);
+  console.SetTextColour(3);
+  const std::string typed = console.InputText("Zadej jmeno souboru (bez pripony):");
+  console.MoveCursor(5, 1);
+  console.WriteText(kRowFiller, Sep::EndLine);
+
+  try {
+    const std::filesystem::path path = StructurePath(console, typed);
+    WriteFileSafely(path, StructureFileText(state.structure, state.nodes));
+  } catch (const Fault& fault) {
+    // A failed save is told on row 5 and costs nothing: the structure stays in
+    // memory and an old file of that name stays as it was.
+    console.MoveCursor(5, 1);
+    console.WriteText(fault.what(), Sep::Join);
+    console.WaitKey();
+    console.MoveCursor(5, 1);
+    console.WriteText(kRowFiller, Sep::EndLine);
+    return;
+  }
+  console.MoveCursor(4, 72);
+  console.WriteText("*", Sep::EndLine);
+}
+
+}  // namespace truss
