@@ -1,0 +1,111 @@
+#include "bars/bar_screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "draw/primitives.h"
+#include "shell/number_text.h"
+
+namespace truss {
+
+namespace {
+
+constexpr int kFieldFiller = 12;
+constexpr int kEntryFiller = 15;
+
+// `count` blanks at the cursor, never past column 80, so that a filler at the end
+// of a row does not run on into the next.
+void BlanksToRowEnd(Console& console, int count) {
+  const int room = std::max(0, Screen::kColumns + 1 - console.CursorColumn());
+  console.WriteText(std::string(std::min(count, room), ' '), Sep::Join);
+}
+
+}  // namespace
+
+void WriteAt(Console& console, int row, int column, std::string_view text) {
+  console.MoveCursor(row, column);
+  console.WriteText(text, Sep::Join);
+}
+
+void WriteNumberAt(Console& console, int row, int column, float value) {
+  console.MoveCursor(row, column);
+  console.WriteNumber(value, Sep::Join);
+}
+
+void BlankAt(Console& console, int row, int column, int count) {
+  WriteAt(console, row, column, std::string(count, ' '));
+}
+
+void ShowEAFields(ProgramState& state, float E, float A, int trailingBlanks) {
+  Console& console = state.console;
+  BlankAt(console, kStatusRow, kEColumn, kFieldFiller);
+  BlankAt(console, kStatusRow, kAColumn, kFieldFiller);
+  console.SetTextColour(kValueColour);
+  WriteNumberAt(console, kStatusRow, kEColumn, E);
+  BlanksToRowEnd(console, trailingBlanks);
+  WriteNumberAt(console, kStatusRow, kAColumn, A);
+  BlanksToRowEnd(console, trailingBlanks);
+}
+
+void ShowActiveBarValues(ProgramState& state, int trailingBlanks) {
+  const BarTable& bars = state.structure.bars;
+  ShowEAFields(state, bars.E[state.activeBar], bars.A[state.activeBar], trailingBlanks);
+}
+
+void ShowStatusAtRest(ProgramState& state, int shownActive) {
+  Console& console = state.console;
+  console.SetTextColour(kValueColour);
+  WriteNumberAt(console, kStatusRow, kCountColumn, static_cast<float>(state.structure.bars.n));
+  WriteNumberAt(console, kStatusRow, kActiveColumn, static_cast<float>(state.activeBar));
+  const int longer = static_cast<int>(NumberText(static_cast<float>(shownActive)).size()) -
+                     static_cast<int>(NumberText(static_cast<float>(state.activeBar)).size());
+  if (longer > 0) BlanksToRowEnd(console, longer);
+  ShowEAFields(state, state.structure.defaultE, state.structure.defaultA, 0);
+}
+
+void EnterSectionValue(ProgramState& state, int column, float& value, float fallback) {
+  Console& console = state.console;
+  const int fillerColour = console.TextColour();
+  BlankAt(console, kStatusRow, column, kEntryFiller);
+  console.SetTextColour(kChangedColour);
+  console.MoveCursor(kStatusRow, column);
+  value = console.InputNumber("");
+  if (!(value > 0)) value = fallback;
+  // The typed characters can reach beyond the number shown for them ("1.0000"
+  // shows as 1): wipe them, or the row would read " 1 000".
+  console.SetTextColour(fillerColour);
+  BlankAt(console, kStatusRow, column, kEntryFiller);
+  console.SetTextColour(kChangedColour);
+  WriteNumberAt(console, kStatusRow, column, value);
+  console.SetTextColour(kHelpColour);
+}
+
+void ShowSelectedBarAtStart(ProgramState& state) {
+  Console& console = state.console;
+  DrawActiveBar(state, Selected);
+  console.SetTextColour(kChangedColour);
+  WriteNumberAt(console, kStatusRow, kActiveColumn, static_cast<float>(state.activeBar));
+  ShowActiveBarValues(state, 0);
+}
+
+void StepSelection(ProgramState& state, int step) {
+  Console& console = state.console;
+  const BarTable& bars = state.structure.bars;
+  DrawActiveBar(state, Normal);
+  state.activeBar = std::clamp(state.activeBar + step, 1, bars.n);
+  DrawActiveBar(state, Selected);
+
+  console.SetTextColour(kChangedColour);
+  WriteNumberAt(console, kStatusRow, kActiveColumn, static_cast<float>(state.activeBar));
+  // Stepping down can shorten the number by a digit: one blank wipes it.
+  if (step < 0) console.WriteText(" ", Sep::Join);
+  ShowActiveBarValues(state, step > 0 ? kAfterValueBlanks : 0);
+}
+
+void DrawActiveBar(ProgramState& state, int drawState) {
+  const BarTable& bars = state.structure.bars;
+  const int k = state.activeBar;
+  DrawBar(state.console, state.viewport, bars.x1[k], bars.y1[k], bars.x2[k], bars.y2[k], drawState);
+}
+
+}  // namespace truss
