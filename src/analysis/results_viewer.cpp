@@ -3,6 +3,8 @@
 namespace truss {
 
 // Placeholder until the results viewer lands: the program stops here plainly.
-void ResultsViewer(ProgramState& state) { state.console.EndProgram(); }
+void ResultsViewer(ProgramState& state) {
+  state.console.EndProgram();
+}
 
 }  // namespace truss

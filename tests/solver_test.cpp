@@ -1,0 +1,302 @@
+// Equation numbering, assembly, loads, the elimination and the bar forces on
+// small trusses solved by hand.
+
+#include "analysis/solver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/solution_stage.h"
+#include "shell/console.h"
+#include "shell/fault.h"
+#include "shell/program_state.h"
+#include "shell/script_front_end.h"
+#include "support/engine_fixture.h"
+
+namespace truss {
+namespace {
+
+using testing::AnalysedTruss;
+using testing::NodeCondition;
+using testing::Truss;
+using testing::TrussBar;
+
+::testing::AssertionResult NearRelative(const std::string& what, double expected, double actual,
+                                        double relative) {
+  if (std::fabs(expected - actual) <= relative * std::fabs(expected))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << what << ": expected " << expected << ", actual " << actual
+                                       << " (relative " << relative << ")";
+}
+
+// The one bar along x from (0, 0) to (2, 0), pinned at (0, 0), on a roller at
+// (2, 0) and pulled there with 1000 in x.
+Truss OneBar(bool reversed) {
+  Truss t;
+  t.bars = {reversed ? TrussBar{2, 0, 0, 0} : TrussBar{0, 0, 2, 0}};
+  t.conditions = {{0, 0, true, true}, {2, 0, false, true, 1000, 0}};
+  return t;
+}
+
+TEST(Solver, OneBarPulledAlongItsAxisIsInTensionEitherWayRound) {
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "entered from (2,0) to (0,0)" : "entered from (0,0) to (2,0)");
+    AnalysedTruss a = testing::Assemble(OneBar(reversed));
+    ASSERT_EQ(a.solver.dofCount, 1);
+    EXPECT_EQ(a.solver.matrix(1, 1), 1.05E+11f);
+    EXPECT_EQ(a.solver.matrix(1, 2), 1000.0f);
+    SolveEquations(a.solver);
+    ComputeBarForces(a.bars, a.nodes, a.elements, a.solver);
+    EXPECT_EQ(a.solver.matrix(1, 1), 1.0f);
+    EXPECT_TRUE(
+        NearRelative("x displacement at (2,0)", 1000 / 1.05E+11, a.DisplacementAt(2, 0, 0), 1E-6));
+    EXPECT_EQ(a.DisplacementAt(0, 0, 0), 0.0f);
+    EXPECT_EQ(a.DisplacementAt(2, 0, 1), 0.0f);
+    EXPECT_TRUE(NearRelative("force", 1000, a.solver.barForce[1], 1E-5));
+    EXPECT_EQ(a.solver.axialU1[1], 0.0f) << "the left end does not move";
+    EXPECT_TRUE(NearRelative("u2", 9.5238E-09, a.solver.axialU2[1], 1E-4));
+  }
+}
+
+// The triangle (0,0)-(4,0)-(2,3), pinned at (0,0), on a roller at (4,0), loaded
+// with -1000 in y at the top: 333.33 tension in the bottom bar and 600.93
+// compression in both inclined bars, whatever the order of bars and ends.
+TEST(Solver, TriangleForcesDoNotDependOnTheOrderOfBarsAndEnds) {
+  const float kA = 0.01f;
+  const std::vector<TrussBar> bars = {
+      {0, 0, 4, 0, 2.1E+11f, kA}, {0, 0, 2, 3, 2.1E+11f, kA}, {4, 0, 2, 3, 2.1E+11f, kA}};
+  const double bottom = 1000.0 / 3.0, inclined = -500.0 * std::sqrt(13.0) / 3.0;
+  const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  for (const auto& order : orders) {
+    for (int flips = 0; flips < 8; ++flips) {
+      Truss t;
+      t.conditions = {{0, 0, true, true}, {4, 0, false, true}, {2, 3, false, false, 0, -1000}};
+      for (int k = 0; k < 3; ++k) {
+        TrussBar b = bars[order[k]];
+        if (flips & (1 << k)) {
+          std::swap(b.x1, b.x2);
+          std::swap(b.y1, b.y2);
+        }
+        t.bars.push_back(b);
+      }
+      const AnalysedTruss a = testing::Solve(t);
+      const std::string name = "order " + std::to_string(order[0]) + std::to_string(order[1]) +
+                               std::to_string(order[2]) + " flips " + std::to_string(flips);
+      ASSERT_EQ(a.solver.dofCount, 3) << name;
+      for (int k = 0; k < 3; ++k) {
+        const double expected = order[k] == 0 ? bottom : inclined;
+        EXPECT_TRUE(NearRelative(name + " bar " + std::to_string(k + 1), expected,
+                                 a.solver.barForce[k + 1], 1E-4));
+      }
+      // Vertical displacement of the top: the two inclined bars shorten equally.
+      EXPECT_LT(a.DisplacementAt(2, 3, 1), 0.0f) << name;
+    }
+  }
+}
+
+TEST(Solver, SingularSystemsNameTheFailingPivot) {
+  struct Case {
+    std::string name;
+    Truss truss;
+    bool withNumbers;
+    int pivot, pivotRow;
+  };
+  const std::vector<Case> cases = {
+      {"free end of a single bar", {{{0, 0, 2, 0}}, {{0, 0, true, true}}}, true, 2, 3},
+      {"only the stiffless direction free",
+       {{{0, 0, 2, 0}}, {{0, 0, true, true}, {2, 0, true, false}}},
+       false,
+       1,
+       2},
+      {"second node hangs on a bar end",
+       {{{0, 0, 2, 0}, {2, 0, 2, 2}}, {{0, 0, true, true}, {2, 0, false, true}}},
+       true,
+       2,
+       4},
+  };
+  for (const Case& c : cases) {
+    AnalysedTruss a = testing::Assemble(c.truss);
+    try {
+      SolveEquations(a.solver);
+      ADD_FAILURE() << c.name << ": expected a singular system";
+    } catch (const SingularSystem& s) {
+      EXPECT_EQ(s.withNumbers, c.withNumbers) << c.name;
+      if (c.withNumbers) {
+        EXPECT_EQ(s.pivot, c.pivot) << c.name;
+        EXPECT_EQ(s.pivotRow, c.pivotRow) << c.name;
+      }
+    }
+  }
+}
+
+TEST(Solver, AssembledEntriesAreRoundedToSevenDecimals) {
+  struct Case {
+    float value, expected;
+  };
+  const std::vector<Case> cases = {
+      {4E-8f, 0},
+      {6E-8f, 1E-7f},
+      {-6E-8f, -1E-7f},
+      {-4E-8f, 0},
+      {5E-8f, 1E-7f},
+      {1.05E+11f, 1.05E+11f},
+      {1.23456789f, 1.2345679f},
+      {-2.5E-7f, -2E-7f},
+      {3.4E+38f, 3.4E+38f},
+      {-3.4E+38f, -3.4E+38f},
+      {0.3f, 0.3f},
+      {0, 0},
+  };
+  for (const Case& c : cases) {
+    const float rounded = RoundTo7Decimals(c.value);
+    EXPECT_EQ(rounded, c.expected) << "value " << c.value;
+    if (c.expected == 0) {
+      EXPECT_FALSE(std::signbit(rounded)) << "value " << c.value << " gives +0";
+    }
+  }
+  // The same through the assembly: a bar whose one stiffness entry is the value.
+  for (const Case& c : {Case{4E-8f, 0}, Case{6E-8f, 1E-7f}, Case{-6E-8f, -1E-7f}}) {
+    Truss t;
+    t.bars = {{0, 0, 1, 0, c.value, 1}};
+    t.conditions = {{0, 0, true, true}, {1, 0, false, true}};
+    const AnalysedTruss a = testing::Assemble(t);
+    EXPECT_EQ(a.solver.matrix(1, 1), c.expected) << "E = " << c.value;
+  }
+}
+
+TEST(Solver, RoundingAfterEveryAdditionNotOnceAtTheEnd) {
+  // Two bars in line meet at the middle node, each adding 4E-8 to its x
+  // stiffness: each term is rounded away on its own, so the sum stays 0 (rounding
+  // the sum 8E-8 once would give 1E-7).
+  Truss t;
+  t.bars = {{0, 0, 1, 0, 4E-8f, 1}, {1, 0, 2, 0, 4E-8f, 1}};
+  t.conditions = {{0, 0, true, true}, {1, 0, false, true}, {2, 0, true, true}};
+  const AnalysedTruss a = testing::Assemble(t);
+  ASSERT_EQ(a.solver.dofCount, 1);
+  EXPECT_EQ(a.solver.matrix(1, 1), 0.0f);
+}
+
+TEST(Solver, LoadsOnSupportedDirectionsHaveNoEffect) {
+  Truss loaded = OneBar(false);
+  loaded.conditions = {{0, 0, true, true, 5000, -7000}, {2, 0, false, true, 1000, 123456}};
+  const AnalysedTruss plain = testing::Solve(OneBar(false));
+  const AnalysedTruss a = testing::Solve(loaded);
+  EXPECT_EQ(a.solver.barForce[1], plain.solver.barForce[1]);
+  EXPECT_EQ(a.DisplacementAt(2, 0, 0), plain.DisplacementAt(2, 0, 0));
+  EXPECT_EQ(a.DisplacementAt(2, 0, 1), 0.0f);
+  EXPECT_EQ(a.DisplacementAt(0, 0, 0), 0.0f);
+  EXPECT_EQ(a.DisplacementAt(0, 0, 1), 0.0f);
+  EXPECT_EQ(a.solver.matrix(0, 2), 0.0f) << "row 0 of the load column is never written";
+}
+
+TEST(Solver, EveryDirectionSupportedGivesZeroResults) {
+  Truss t;
+  t.bars = {{0, 0, 3, 4}, {3, 4, 6, 0}};
+  t.conditions = {{0, 0, true, true, 10, 10}, {3, 4, true, true, -500, 0}, {6, 0, true, true}};
+  const AnalysedTruss a = testing::Solve(t);
+  EXPECT_EQ(a.solver.dofCount, 0);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(a.solver.barForce[i], 0.0f) << "bar " << i;
+    EXPECT_EQ(a.solver.axialU1[i], 0.0f) << "bar " << i;
+    EXPECT_EQ(a.solver.axialU2[i], 0.0f) << "bar " << i;
+  }
+}
+
+TEST(Solver, EquationsAreNumberedNodeByNodeXBeforeY) {
+  Truss t;
+  t.bars = {{0, 0, 3, 4}, {3, 4, 6, 0}, {6, 0, 0, 0}};
+  t.conditions = {{0, 0, true, false}, {6, 0, false, true}};
+  const AnalysedTruss a = testing::Assemble(t);
+  // Nodes: 1 (0,0), 2 (3,4), 3 (6,0).
+  EXPECT_EQ(a.solver.dofCount, 4);
+  EXPECT_EQ(a.solver.dofX, (std::vector<int>{0, 0, 2, 4}));
+  EXPECT_EQ(a.solver.dofY, (std::vector<int>{0, 1, 3, 0}));
+  EXPECT_EQ(a.solver.codeNumbers[2], (std::array<int, 5>{0, 2, 3, 4, 0}));
+  EXPECT_EQ(a.solver.codeNumbers[3], (std::array<int, 5>{0, 4, 0, 0, 1}));
+}
+
+TEST(Solver, MatrixBeyondTheMachineIsOutOfMemory) {
+  GlobalMatrix m;
+  for (int dofCount : {2147483647, 2000000000, 1 << 30}) {
+    try {
+      m.Create(dofCount);
+      ADD_FAILURE() << dofCount << " equations: expected Out of memory";
+    } catch (const Fault& fault) {
+      EXPECT_STREQ(fault.what(), "Out of memory") << dofCount << " equations";
+    }
+  }
+  // A matrix far larger than what is written costs only what is written.
+  m.Create(20000);
+  m(20000, 20001) = 1;
+  EXPECT_EQ(m(20000, 20001), 1.0f);
+  EXPECT_EQ(m(10000, 10000), 0.0f);
+}
+
+// The stage on the screen: the message at the cursor in the colour in force, and
+// the numbers when the forward sweep failed.
+TEST(SolutionStage, SingularSystemPrintsAndEndsTheProgram) {
+  struct Case {
+    std::string name;
+    Truss truss;
+    std::string line1, line2;
+  };
+  const std::vector<Case> cases = {
+      {"forward sweep",
+       {{{0, 0, 2, 0}}, {{0, 0, true, true}}},
+       "Je to linearne zavisle",
+       " 2" + std::string(13, ' ') + "3"},
+      {"first pivot",
+       {{{0, 0, 2, 0}}, {{0, 0, true, true}, {2, 0, true, false}}},
+       "Je to linearne zavisle",
+       ""},
+      // The middle node of a straight chain can move across it; in single
+      // precision the pivot of that direction comes out tiny, not zero, and the
+      // elimination alone would give meaningless displacements.
+      {"mechanism found before the solve",
+       {{{0, 0, 1, 3}, {1, 3, 2, 6}},
+        {{0, 0, true, true}, {2, 6, true, true}, {1, 3, false, false, 0, -1000}}},
+       "Je to linearne zavisle",
+       " 2" + std::string(13, ' ') + "3"},
+  };
+  for (const Case& c : cases) {
+    ScriptFrontEnd frontEnd({});
+    Console console(frontEnd);
+    console.OpenScreen();
+    ProgramState state(console);
+    AnalysedTruss a = testing::Assemble(c.truss);
+    state.structure.bars = a.bars;
+    state.elements = a.elements;
+    state.nodes = a.nodes;
+    console.MoveCursor(5, 3);
+    console.SetTextColour(11);
+    try {
+      SolutionStage(state);
+      ADD_FAILURE() << c.name << ": the program should have ended";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.reason, ProgramEnd::Reason::Ended) << c.name;
+    }
+    const Screen& screen = console.GetScreen();
+    const std::string blank(80, ' ');
+    EXPECT_EQ(screen.Row(5), "  " + c.line1 + std::string(78 - c.line1.size(), ' ')) << c.name;
+    EXPECT_EQ(screen.Row(6), c.line2 + std::string(80 - c.line2.size(), ' ')) << c.name;
+    EXPECT_EQ(screen.ColourRow(5).substr(2, 22), std::string(22, 'b')) << c.name;
+  }
+}
+
+TEST(SolutionStage, SolvedStructureHasItsForces) {
+  ScriptFrontEnd frontEnd({});
+  Console console(frontEnd);
+  ProgramState state(console);
+  AnalysedTruss a = testing::Assemble(OneBar(true));
+  state.structure.bars = a.bars;
+  state.elements = a.elements;
+  state.nodes = a.nodes;
+  SolutionStage(state);
+  EXPECT_TRUE(NearRelative("force", 1000, state.solver.barForce[1], 1E-5));
+}
+
+}  // namespace
+}  // namespace truss

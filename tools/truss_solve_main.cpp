@@ -1,0 +1,56 @@
+// truss-solve: a structure file solved without the screens, the results printed
+// as a table or as JSON.  Everything but the command line lives in the library.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "analysis/solve_report.h"
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Solves a truss structure file and prints the results."};
+  app.set_help_flag("--help", "Print this help and exit");
+  std::string format = "table";
+  truss::Precision precision = truss::Precision::Single;
+  std::string file;
+  app.add_option("--format", format, "Output: table (default), json or svg")
+      ->check(CLI::IsMember({"table", "json", "svg"}));
+  const std::map<std::string, truss::Precision> precisions = {{"single", truss::Precision::Single},
+                                                              {"double", truss::Precision::Double}};
+  app.add_option("--precision", precision,
+                 "single (default: the program's own arithmetic) or double")
+      ->transform(CLI::CheckedTransformer(precisions));
+  app.add_option("FILE", file, "The structure file (the name as given)")->required();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    app.exit(error);
+    return kUsageError;
+  }
+  if (format == "svg") {
+    std::cerr << "truss-solve: svg output is not available yet\n";
+    return kUsageError;
+  }
+  const bool json = format == "json";
+
+  const truss::SolveOutcome outcome = truss::SolveStructureFile(file, precision);
+  if (!outcome.report) {
+    std::cerr << truss::FailureLines(outcome.failure);
+    if (json) std::cout << truss::FailureJson(outcome.failure);
+    return kFailed;
+  }
+  const truss::SolveReport& report = *outcome.report;
+  std::cout << (json ? truss::JsonText(report) : truss::TableText(report));
+  if (const auto warning = truss::AccuracyWarning(report)) std::cerr << *warning;
+  std::cout.flush();
+  return std::cout ? 0 : kFailed;
+}
