@@ -3,6 +3,8 @@
 namespace truss {
 
 // Placeholder until the node editor lands: the program stops here plainly.
-void NodeEditor(ProgramState& state) { state.console.EndProgram(); }
+void NodeEditor(ProgramState& state) {
+  state.console.EndProgram();
+}
 
 }  // namespace truss

@@ -11,8 +11,13 @@
 
 namespace truss {
 
+// The distinct end points, found through a hash of places.
 int CountNodes(const BarTable& bars);
 void NumberNodes(const BarTable& bars, int nodeCount, NodeTable& nodes);
+// The same two passes as plain scans over the earlier bars and nodes: the
+// reference the hashed versions are checked against.
+int CountNodesPlain(const BarTable& bars);
+void NumberNodesPlain(const BarTable& bars, int nodeCount, NodeTable& nodes);
 
 // Per-node supports and loads from the structure's lists; the structure-state
 // flag becomes 2.  Draws the symbols when `console` is given.  A node number

@@ -9,10 +9,10 @@ namespace truss {
 
 struct NodeTable {
   int nodeCount = 0;
-  std::vector<float> nodeX, nodeY;    // node 1..nodeCount
+  std::vector<float> nodeX, nodeY;      // node 1..nodeCount
   std::vector<int> startNode, endNode;  // bar 1..n
-  std::vector<int> freeX, freeY;      // node 1..nodeCount: 1 free, 0 fixed
-  std::vector<float> loadX, loadY;    // node 1..nodeCount: 0 = no load
+  std::vector<int> freeX, freeY;        // node 1..nodeCount: 1 free, 0 fixed
+  std::vector<float> loadX, loadY;      // node 1..nodeCount: 0 = no load
 };
 
 }  // namespace truss

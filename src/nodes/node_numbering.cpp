@@ -1,0 +1,245 @@
+#include "nodes/node_numbering.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "draw/primitives.h"
+
+namespace truss {
+namespace {
+
+std::size_t Slot(int i) {
+  return static_cast<std::size_t>(i);
+}
+
+// A place as a hash key.  Places coincide when both coordinates compare equal, so
+// -0 and +0 are one key; a NaN coordinate equals nothing, not even itself, and a
+// place holding one is never looked up or kept.
+struct Place {
+  std::uint64_t key = 0;
+  bool comparable = true;
+};
+
+Place PlaceOf(float x, float y) {
+  if (std::isnan(x) || std::isnan(y)) return {0, false};
+  if (x == 0) x = 0;  // -0 becomes +0
+  if (y == 0) y = 0;
+  return {(std::uint64_t{std::bit_cast<std::uint32_t>(x)} << 32) | std::bit_cast<std::uint32_t>(y),
+          true};
+}
+
+struct PlaceHash {
+  std::size_t operator()(std::uint64_t key) const {
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key);
+  }
+};
+
+bool Coincide(float xa, float ya, float xb, float yb) {
+  return xa == xb && ya == yb;
+}
+
+void CreateNodeArrays(const BarTable& bars, int nodeCount, NodeTable& nodes) {
+  nodes.nodeCount = nodeCount;
+  nodes.nodeX.assign(Slot(nodeCount) + 1, 0.0f);
+  nodes.nodeY.assign(Slot(nodeCount) + 1, 0.0f);
+  nodes.startNode.assign(Slot(bars.n) + 1, 0);
+  nodes.endNode.assign(Slot(bars.n) + 1, 0);
+}
+
+}  // namespace
+
+int CountNodes(const BarTable& bars) {
+  if (bars.n < 1) return 0;
+  int nodeCount = 2 * bars.n;
+  // The end points of every earlier bar.
+  std::unordered_set<std::uint64_t, PlaceHash> seen;
+  seen.reserve(Slot(bars.n) * 2);
+  for (int i = 1; i <= bars.n; ++i) {
+    const std::size_t s = Slot(i);
+    const Place start = PlaceOf(bars.x1[s], bars.y1[s]);
+    const Place end = PlaceOf(bars.x2[s], bars.y2[s]);
+    if (i > 1) {
+      if (start.comparable && seen.count(start.key)) --nodeCount;
+      if (end.comparable && seen.count(end.key)) --nodeCount;
+    }
+    if (start.comparable) seen.insert(start.key);
+    if (end.comparable) seen.insert(end.key);
+  }
+  return nodeCount;
+}
+
+void NumberNodes(const BarTable& bars, int nodeCount, NodeTable& nodes) {
+  CreateNodeArrays(bars, nodeCount, nodes);
+  if (bars.n < 1) return;
+  // Each place with the highest-numbered node made there so far.
+  std::unordered_map<std::uint64_t, int, PlaceHash> highest;
+  highest.reserve(Slot(nodeCount));
+  int m = 0;
+  auto makeNode = [&](float x, float y, const Place& place) {
+    ++m;
+    nodes.nodeX[Slot(m)] = x;
+    nodes.nodeY[Slot(m)] = y;
+    if (place.comparable) highest[place.key] = m;
+    return m;
+  };
+  for (int i = 1; i <= bars.n; ++i) {
+    const std::size_t s = Slot(i);
+    const Place start = PlaceOf(bars.x1[s], bars.y1[s]);
+    const Place end = PlaceOf(bars.x2[s], bars.y2[s]);
+    // Both ends look only among the nodes that existed before this bar; bar 1
+    // always makes two nodes.
+    int startNode = 0, endNode = 0;
+    if (i > 1) {
+      if (start.comparable) {
+        if (auto found = highest.find(start.key); found != highest.end()) startNode = found->second;
+      }
+      if (end.comparable) {
+        if (auto found = highest.find(end.key); found != highest.end()) endNode = found->second;
+      }
+    }
+    if (startNode == 0) startNode = makeNode(bars.x1[s], bars.y1[s], start);
+    if (endNode == 0) endNode = makeNode(bars.x2[s], bars.y2[s], end);
+    nodes.startNode[s] = startNode;
+    nodes.endNode[s] = endNode;
+  }
+}
+
+int CountNodesPlain(const BarTable& bars) {
+  if (bars.n < 1) return 0;
+  int nodeCount = 2 * bars.n;
+  for (int i = 2; i <= bars.n; ++i) {
+    const std::size_t si = Slot(i);
+    bool startFound = false, endFound = false;
+    for (int j = i - 1; j >= 1; --j) {
+      const std::size_t sj = Slot(j);
+      if (!startFound && (Coincide(bars.x1[si], bars.y1[si], bars.x2[sj], bars.y2[sj]) ||
+                          Coincide(bars.x1[si], bars.y1[si], bars.x1[sj], bars.y1[sj]))) {
+        --nodeCount;
+        startFound = true;
+      }
+      if (!endFound && (Coincide(bars.x2[si], bars.y2[si], bars.x2[sj], bars.y2[sj]) ||
+                        Coincide(bars.x2[si], bars.y2[si], bars.x1[sj], bars.y1[sj]))) {
+        --nodeCount;
+        endFound = true;
+      }
+    }
+  }
+  return nodeCount;
+}
+
+void NumberNodesPlain(const BarTable& bars, int nodeCount, NodeTable& nodes) {
+  CreateNodeArrays(bars, nodeCount, nodes);
+  if (bars.n < 1) return;
+  nodes.nodeX[1] = bars.x1[1];
+  nodes.nodeY[1] = bars.y1[1];
+  nodes.nodeX[2] = bars.x2[1];
+  nodes.nodeY[2] = bars.y2[1];
+  nodes.startNode[1] = 1;
+  nodes.endNode[1] = 2;
+  int m = 2;
+  for (int i = 2; i <= bars.n; ++i) {
+    const std::size_t si = Slot(i);
+    bool startFound = false, endFound = false;
+    for (int j = m; j >= 1; --j) {
+      const std::size_t sj = Slot(j);
+      if (!startFound && Coincide(nodes.nodeX[sj], nodes.nodeY[sj], bars.x1[si], bars.y1[si])) {
+        nodes.startNode[si] = j;
+        startFound = true;
+      }
+      if (!endFound && Coincide(nodes.nodeX[sj], nodes.nodeY[sj], bars.x2[si], bars.y2[si])) {
+        nodes.endNode[si] = j;
+        endFound = true;
+      }
+    }
+    if (!startFound) {
+      ++m;
+      nodes.nodeX[Slot(m)] = bars.x1[si];
+      nodes.nodeY[Slot(m)] = bars.y1[si];
+      nodes.startNode[si] = m;
+    }
+    if (!endFound) {
+      ++m;
+      nodes.nodeX[Slot(m)] = bars.x2[si];
+      nodes.nodeY[Slot(m)] = bars.y2[si];
+      nodes.endNode[si] = m;
+    }
+  }
+}
+
+void ApplySupportsAndLoads(Structure& structure, NodeTable& nodes, Console* console,
+                           const Viewport& view) {
+  const std::size_t slots = Slot(nodes.nodeCount) + 1;
+  nodes.freeX.assign(slots, 1);
+  nodes.freeY.assign(slots, 1);
+  nodes.freeX[0] = nodes.freeY[0] = 0;
+  nodes.loadX.assign(slots, 0.0f);
+  nodes.loadY.assign(slots, 0.0f);
+  auto isNode = [&](int node) { return node >= 1 && node <= nodes.nodeCount; };
+  auto at = [&](int node) { return Slot(node); };
+
+  if (structure.structureState == 1) {
+    const SupportList& supports = structure.supports;
+    for (int k = 1; k <= supports.fixedXCount; ++k) {
+      const int s = supports.fixedXNodes[Slot(k)];
+      if (!isNode(s)) continue;
+      nodes.freeX[at(s)] = 0;
+      if (console) DrawSupportX(*console, view, nodes.nodeX[at(s)], nodes.nodeY[at(s)], 0);
+    }
+    for (int k = 1; k <= supports.fixedYCount; ++k) {
+      const int s = supports.fixedYNodes[Slot(k)];
+      if (!isNode(s)) continue;
+      nodes.freeY[at(s)] = 0;
+      if (console) DrawSupportY(*console, view, nodes.nodeX[at(s)], nodes.nodeY[at(s)], 0);
+    }
+  }
+
+  const LoadList& loads = structure.loads;
+  const int entries = loads.xLoadCount + loads.yLoadCount;
+  for (int k = 1; k <= entries && Slot(k) < loads.entries.size(); ++k) {
+    const LoadEntry& entry = loads.entries[Slot(k)];
+    if (!isNode(entry.loadNode)) continue;
+    const std::size_t node = at(entry.loadNode);
+    if (entry.loadDirection == "x") {
+      nodes.loadX[node] = entry.loadValue;
+      if (console) DrawLoadX(*console, view, nodes.nodeX[node], nodes.nodeY[node], 1);
+    } else if (entry.loadDirection == "y") {
+      nodes.loadY[node] = entry.loadValue;
+      if (console) DrawLoadY(*console, view, nodes.nodeX[node], nodes.nodeY[node], 1);
+    }
+  }
+  structure.structureState = 2;
+}
+
+void NodeNumberingStage(ProgramState& state) {
+  const BarTable& bars = state.structure.bars;
+  NumberNodes(bars, CountNodes(bars), state.nodes);
+  ApplySupportsAndLoads(state.structure, state.nodes, &state.console, state.viewport);
+}
+
+void RedrawScene(ProgramState& state) {
+  const BarTable& bars = state.structure.bars;
+  const NodeTable& nodes = state.nodes;
+  Console& console = state.console;
+  const Viewport& view = state.viewport;
+  for (int i = 1; i <= bars.n; ++i) {
+    const std::size_t s = Slot(i);
+    DrawBar(console, view, bars.x1[s], bars.y1[s], bars.x2[s], bars.y2[s], Normal);
+  }
+  for (int j = 1; j <= nodes.nodeCount; ++j) {
+    const std::size_t s = Slot(j);
+    const float x = nodes.nodeX[s], y = nodes.nodeY[s];
+    if (nodes.loadX[s] != 0) DrawLoadX(console, view, x, y, 1);
+    if (nodes.loadY[s] != 0) DrawLoadY(console, view, x, y, 1);
+    if (nodes.freeX[s] == 0) DrawSupportX(console, view, x, y, 0);
+    if (nodes.freeY[s] == 0) DrawSupportY(console, view, x, y, 0);
+  }
+}
+
+}  // namespace truss
