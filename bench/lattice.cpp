@@ -1,0 +1,86 @@
+#include "lattice.h"
+
+#include <map>
+#include <utility>
+
+#include "model/structure_file.h"
+#include "nodes/node_numbering.h"
+#include "shell/item_file.h"
+
+namespace truss::bench {
+
+namespace {
+
+// Builds the bar table, then finds the node numbers of the support and load
+// points with the program's own numbering so that the lists match it.
+Structure Build(int columns, int rows, bool bridge) {
+  Structure s;
+  std::vector<std::array<float, 4>> bars;
+  auto add = [&](float x1, float y1, float x2, float y2) { bars.push_back({x1, y1, x2, y2}); };
+  for (int i = 0; i <= columns; ++i) {
+    for (int j = 0; j < rows; ++j) add(i, j, i, j + 1);  // verticals of column i
+    if (i == columns) break;
+    for (int j = 0; j <= rows; ++j) add(i, j, i + 1, j);     // horizontals to the next column
+    for (int j = 0; j < rows; ++j) add(i, j, i + 1, j + 1);  // one diagonal per panel
+  }
+  s.bars.n = static_cast<int>(bars.size());
+  s.bars.Create(s.bars.n + 10);
+  for (int b = 1; b <= s.bars.n; ++b) {
+    const auto& bar = bars[b - 1];
+    s.bars.x1[b] = bar[0];
+    s.bars.y1[b] = bar[1];
+    s.bars.x2[b] = bar[2];
+    s.bars.y2[b] = bar[3];
+    s.bars.E[b] = 2.1E+11f;
+    s.bars.A[b] = 0.001f;
+  }
+  s.defaultE = 2.1E+11f;
+  s.defaultA = 0.001f;
+
+  NodeTable nodes;
+  NumberNodes(s.bars, CountNodes(s.bars), nodes);
+  std::map<std::pair<float, float>, int> nodeAt;
+  for (int k = 1; k <= nodes.nodeCount; ++k) nodeAt[{nodes.nodeX[k], nodes.nodeY[k]}] = k;
+
+  s.structureState = 1;
+  auto fixX = [&](float x, float y) { s.supports.fixedXNodes.push_back(nodeAt.at({x, y})); };
+  auto fixY = [&](float x, float y) { s.supports.fixedYNodes.push_back(nodeAt.at({x, y})); };
+  s.supports.fixedXNodes.push_back(0);  // slot 0
+  s.supports.fixedYNodes.push_back(0);
+  s.loads.entries.push_back({});
+  auto loadY = [&](float x, float y) {
+    s.loads.entries.push_back({"y", nodeAt.at({x, y}), -1000});
+  };
+  if (bridge) {
+    fixX(0, 0);
+    fixY(0, 0);
+    fixY(columns, 0);
+    for (int i = 1; i < columns; ++i) loadY(i, 0);
+  } else {
+    for (int j = 0; j <= rows; ++j) {
+      fixX(0, j);
+      fixY(0, j);
+    }
+    for (int j = 0; j <= rows; ++j) loadY(columns, j);
+  }
+  s.supports.fixedXCount = static_cast<int>(s.supports.fixedXNodes.size()) - 1;
+  s.supports.fixedYCount = static_cast<int>(s.supports.fixedYNodes.size()) - 1;
+  s.loads.yLoadCount = static_cast<int>(s.loads.entries.size()) - 1;
+  return s;
+}
+
+}  // namespace
+
+Structure Lattice(int columns, int rows) {
+  return Build(columns, rows, false);
+}
+
+Structure Bridge(int panels) {
+  return Build(panels, 2, true);
+}
+
+void WriteStructureFile(const Structure& structure, const std::filesystem::path& path) {
+  WriteFileSafely(path, StructureFileText(structure, NodeTable{}));
+}
+
+}  // namespace truss::bench
