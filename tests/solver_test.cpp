@@ -21,7 +21,7 @@ namespace {
 
 using testing::AnalysedTruss;
 using testing::NodeCondition;
-using testing::Truss;
+using testing::TestTruss;
 using testing::TrussBar;
 
 ::testing::AssertionResult NearRelative(const std::string& what, double expected, double actual,
@@ -34,8 +34,8 @@ using testing::TrussBar;
 
 // The one bar along x from (0, 0) to (2, 0), pinned at (0, 0), on a roller at
 // (2, 0) and pulled there with 1000 in x.
-Truss OneBar(bool reversed) {
-  Truss t;
+TestTruss OneBar(bool reversed) {
+  TestTruss t;
   t.bars = {reversed ? TrussBar{2, 0, 0, 0} : TrussBar{0, 0, 2, 0}};
   t.conditions = {{0, 0, true, true}, {2, 0, false, true, 1000, 0}};
   return t;
@@ -72,7 +72,7 @@ TEST(Solver, TriangleForcesDoNotDependOnTheOrderOfBarsAndEnds) {
   const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
   for (const auto& order : orders) {
     for (int flips = 0; flips < 8; ++flips) {
-      Truss t;
+      TestTruss t;
       t.conditions = {{0, 0, true, true}, {4, 0, false, true}, {2, 3, false, false, 0, -1000}};
       for (int k = 0; k < 3; ++k) {
         TrussBar b = bars[order[k]];
@@ -100,7 +100,7 @@ TEST(Solver, TriangleForcesDoNotDependOnTheOrderOfBarsAndEnds) {
 TEST(Solver, SingularSystemsNameTheFailingPivot) {
   struct Case {
     std::string name;
-    Truss truss;
+    TestTruss truss;
     bool withNumbers;
     int pivot, pivotRow;
   };
@@ -159,7 +159,7 @@ TEST(Solver, AssembledEntriesAreRoundedToSevenDecimals) {
   }
   // The same through the assembly: a bar whose one stiffness entry is the value.
   for (const Case& c : {Case{4E-8f, 0}, Case{6E-8f, 1E-7f}, Case{-6E-8f, -1E-7f}}) {
-    Truss t;
+    TestTruss t;
     t.bars = {{0, 0, 1, 0, c.value, 1}};
     t.conditions = {{0, 0, true, true}, {1, 0, false, true}};
     const AnalysedTruss a = testing::Assemble(t);
@@ -171,7 +171,7 @@ TEST(Solver, RoundingAfterEveryAdditionNotOnceAtTheEnd) {
   // Two bars in line meet at the middle node, each adding 4E-8 to its x
   // stiffness: each term is rounded away on its own, so the sum stays 0 (rounding
   // the sum 8E-8 once would give 1E-7).
-  Truss t;
+  TestTruss t;
   t.bars = {{0, 0, 1, 0, 4E-8f, 1}, {1, 0, 2, 0, 4E-8f, 1}};
   t.conditions = {{0, 0, true, true}, {1, 0, false, true}, {2, 0, true, true}};
   const AnalysedTruss a = testing::Assemble(t);
@@ -180,7 +180,7 @@ TEST(Solver, RoundingAfterEveryAdditionNotOnceAtTheEnd) {
 }
 
 TEST(Solver, LoadsOnSupportedDirectionsHaveNoEffect) {
-  Truss loaded = OneBar(false);
+  TestTruss loaded = OneBar(false);
   loaded.conditions = {{0, 0, true, true, 5000, -7000}, {2, 0, false, true, 1000, 123456}};
   const AnalysedTruss plain = testing::Solve(OneBar(false));
   const AnalysedTruss a = testing::Solve(loaded);
@@ -193,7 +193,7 @@ TEST(Solver, LoadsOnSupportedDirectionsHaveNoEffect) {
 }
 
 TEST(Solver, EveryDirectionSupportedGivesZeroResults) {
-  Truss t;
+  TestTruss t;
   t.bars = {{0, 0, 3, 4}, {3, 4, 6, 0}};
   t.conditions = {{0, 0, true, true, 10, 10}, {3, 4, true, true, -500, 0}, {6, 0, true, true}};
   const AnalysedTruss a = testing::Solve(t);
@@ -206,7 +206,7 @@ TEST(Solver, EveryDirectionSupportedGivesZeroResults) {
 }
 
 TEST(Solver, EquationsAreNumberedNodeByNodeXBeforeY) {
-  Truss t;
+  TestTruss t;
   t.bars = {{0, 0, 3, 4}, {3, 4, 6, 0}, {6, 0, 0, 0}};
   t.conditions = {{0, 0, true, false}, {6, 0, false, true}};
   const AnalysedTruss a = testing::Assemble(t);
@@ -240,7 +240,7 @@ TEST(Solver, MatrixBeyondTheMachineIsOutOfMemory) {
 TEST(SolutionStage, SingularSystemPrintsAndEndsTheProgram) {
   struct Case {
     std::string name;
-    Truss truss;
+    TestTruss truss;
     std::string line1, line2;
   };
   const std::vector<Case> cases = {

@@ -72,7 +72,7 @@ BarTable MakeBarTable(const std::vector<TrussBar>& bars) {
   return table;
 }
 
-AnalysedTruss Assemble(const Truss& truss) {
+AnalysedTruss Assemble(const TestTruss& truss) {
   AnalysedTruss a;
   a.bars = MakeBarTable(truss.bars);
   BuildElementMatrices(a.bars, a.elements);
@@ -83,7 +83,7 @@ AnalysedTruss Assemble(const Truss& truss) {
   return a;
 }
 
-AnalysedTruss Solve(const Truss& truss) {
+AnalysedTruss Solve(const TestTruss& truss) {
   AnalysedTruss a = Assemble(truss);
   SolveEquations(a.solver);
   ComputeBarForces(a.bars, a.nodes, a.elements, a.solver);

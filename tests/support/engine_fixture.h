@@ -26,7 +26,7 @@ struct NodeCondition {
   float loadX = 0, loadY = 0;
 };
 
-struct Truss {
+struct TestTruss {
   std::vector<TrussBar> bars;
   std::vector<NodeCondition> conditions;
 };
@@ -47,9 +47,9 @@ BarTable MakeBarTable(const std::vector<TrussBar>& bars);
 
 // Element matrices, nodes, equation numbers, the assembled and loaded matrix:
 // everything up to the solve.
-AnalysedTruss Assemble(const Truss& truss);
+AnalysedTruss Assemble(const TestTruss& truss);
 
 // Assemble, SolveEquations, ComputeBarForces.
-AnalysedTruss Solve(const Truss& truss);
+AnalysedTruss Solve(const TestTruss& truss);
 
 }  // namespace truss::testing
