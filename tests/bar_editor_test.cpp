@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/bar_editor_run.h"
 #include "support/play.h"
@@ -72,6 +73,37 @@ TEST(BarEditorScreen, IgnoredKeysChangeNothing) {
   // Still the editor: F2 opens an insertion after all of them.
   const PlayResult run = Play(After("Enter Esc Up a F3 F5 F2"), FreshDirectory("bars-ignored"));
   EXPECT_EQ(run.screen.Row(4).substr(0, 11), "        X1:");
+}
+
+// Numbers go back onto the status row exactly where they stood, with only the
+// fillers the commands write: a three-digit bar number leaves its last digit
+// beside the 0 of the resting row, and the blanks after a long A run on into
+// row 4 as any text past column 80 does.
+TEST(BarEditorScreen, StatusValuesAreWrittenOverWithOnlyTheirFillers) {
+  std::vector<BarValues> chain;
+  for (int i = 0; i < 100; ++i) chain.push_back({float(i), 0, float(i + 1), 0, 5, 1});
+  chain.back().A = 3.14159E-03f;  // shown as " 3.14159E-03 ", 13 characters
+  struct Case {
+    int bars;
+    const char* keys;
+    std::string active;    // row 3 from column 32, five cells
+    std::string colours4;  // row 4 from column 1, seven cells
+  };
+  const Case cases[] = {
+      {100, "F3", " 100 ", "......."},
+      {100, "F3 Left Up", " 100 ", "cccccc."},  // 8 blanks after A: 79, 80, then 1..6
+      {100, "F5 Left Right", " 100 ", "cccccc."},
+      {100, "F3 Esc", " 0 0 ", "......."},
+      {100, "F5 Esc", " 0 0 ", "......."},
+      {99, "F2 Esc", " 0 0 ", "9999999"},  // the insertion was bar 100
+  };
+  for (const Case& c : cases) {
+    EditorRun run =
+        EditorRun::Loaded(std::vector<BarValues>(chain.begin(), chain.begin() + c.bars));
+    EXPECT_EQ(run.Run(c.keys), EditorEnd::KeysUsedUp) << c.keys;
+    EXPECT_EQ(run.GetScreen().Row(3).substr(31, 5), c.active) << c.keys;
+    EXPECT_EQ(run.GetScreen().ColourRow(4).substr(0, 7), c.colours4) << c.keys;
+  }
 }
 
 TEST(BarEditorScreen, F12EndsAtOnceEvenWithUnsavedBars) {

@@ -218,17 +218,19 @@ TEST(BarInsertion, ATypedModulusOrAreaIsShownInColour13) {
       {"F2 F7 5 Enter", 44, " 5 "},
       {"F2 F8 -2 Enter", 66, " 1 "},
       {"F2 F8 .25 Enter", 66, " .25 "},
-      // The typed characters do not stay behind a shorter number.
-      {"F2 F8 1.0000 Enter", 66, " 1 "},
-      {"F2 F7 200000000000 Enter", 44, " 2E+11 "},
+      // The number is written over the echoed entry with no filler: typed
+      // characters beyond its text stay, in the entry's colour 13.
+      {"F2 F8 1.0000 Enter", 66, " 1 000"},
+      {"F2 F7 200000000000 Enter", 44, " 2E+11 00000"},
   };
   for (const Case& c : cases) {
     const PlayResult run = Play(After(c.keys), FreshDirectory("insert-ea"));
     const std::string row = run.screen.Row(3);
     const std::string field = row.substr(c.column - 1, 15);
     EXPECT_EQ(field, RowWith(c.shown, {}).substr(0, 15)) << c.keys;
-    EXPECT_EQ(run.screen.ColourRow(3).substr(c.column - 1, c.shown.size()),
-              std::string(c.shown.size(), 'd'))
+    // The 15-blank filler went before the entry, in the colour in force (9).
+    EXPECT_EQ(run.screen.ColourRow(3).substr(c.column - 1, 15),
+              std::string(c.shown.size(), 'd') + std::string(15 - c.shown.size(), '9'))
         << c.keys;
   }
 }

@@ -34,9 +34,6 @@ void DeleteBars(ProgramState& state) {
   state.activeBar = bars.n;
   ShowSelectedBarAtStart(state);
 
-  // The selection never goes above the last bar: this is the longest bar number
-  // the status row shows, and what is wiped on the way out.
-  const int shownActive = state.activeBar;
   for (;;) {
     const std::string key = console.PollKey();
     if (key == keys.enter) {
@@ -65,7 +62,7 @@ void DeleteBars(ProgramState& state) {
   state.activeBar = 0;
   console.SetTextColour(kValueColour);
   BlankAt(console, kCommandRow, kEscColumn, static_cast<int>(kEscHint.size()));
-  ShowStatusAtRest(state, shownActive);
+  ShowStatusAtRest(state);
 }
 
 }  // namespace truss

@@ -19,9 +19,6 @@ void EditBars(ProgramState& state) {
   console.SetTextColour(kHintColour);
   WriteAt(console, 1, kEAHintColumn, kEAHint);
 
-  // The selection never goes above the last bar: its number is the longest the
-  // status row shows, and what is wiped on the way out.
-  const int shownActive = state.activeBar;
   for (;;) {
     const std::string key = console.PollKey();
     const int k = state.activeBar;
@@ -42,7 +39,7 @@ void EditBars(ProgramState& state) {
   state.activeBar = 0;
   BlankAt(console, 1, kEAHintColumn, static_cast<int>(kEAHint.size()));
   BlankAt(console, kCommandRow, kEscColumn, static_cast<int>(kEscHint.size()));
-  ShowStatusAtRest(state, shownActive);
+  ShowStatusAtRest(state);
 }
 
 }  // namespace truss

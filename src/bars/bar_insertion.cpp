@@ -139,7 +139,7 @@ bool InsertBar(ProgramState& state) {
   BlankAt(console, 1, kConfirmHintColumn, static_cast<int>(kConfirmHint.size()));
   BlankAt(console, 1, kEAHintColumn, static_cast<int>(kEAHint.size()));
   BlankAt(console, kCommandRow, kEscColumn, static_cast<int>(kEscHint.size()));
-  ShowStatusAtRest(state, slot);
+  ShowStatusAtRest(state);
   return true;
 }
 

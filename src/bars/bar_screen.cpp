@@ -4,7 +4,6 @@
 #include <string>
 
 #include "draw/primitives.h"
-#include "shell/number_text.h"
 
 namespace truss {
 
@@ -12,13 +11,6 @@ namespace {
 
 constexpr int kFieldFiller = 12;
 constexpr int kEntryFiller = 15;
-
-// `count` blanks at the cursor, never past column 80, so that a filler at the end
-// of a row does not run on into the next.
-void BlanksToRowEnd(Console& console, int count) {
-  const int room = std::max(0, Screen::kColumns + 1 - console.CursorColumn());
-  console.WriteText(std::string(std::min(count, room), ' '), Sep::Join);
-}
 
 }  // namespace
 
@@ -41,10 +33,12 @@ void ShowEAFields(ProgramState& state, float E, float A, int trailingBlanks) {
   BlankAt(console, kStatusRow, kEColumn, kFieldFiller);
   BlankAt(console, kStatusRow, kAColumn, kFieldFiller);
   console.SetTextColour(kValueColour);
+  // The blanks after A run on into row 4 when A's text is long, as any text
+  // written past column 80 does.
   WriteNumberAt(console, kStatusRow, kEColumn, E);
-  BlanksToRowEnd(console, trailingBlanks);
+  console.WriteText(std::string(trailingBlanks, ' '), Sep::Join);
   WriteNumberAt(console, kStatusRow, kAColumn, A);
-  BlanksToRowEnd(console, trailingBlanks);
+  console.WriteText(std::string(trailingBlanks, ' '), Sep::Join);
 }
 
 void ShowActiveBarValues(ProgramState& state, int trailingBlanks) {
@@ -52,30 +46,23 @@ void ShowActiveBarValues(ProgramState& state, int trailingBlanks) {
   ShowEAFields(state, bars.E[state.activeBar], bars.A[state.activeBar], trailingBlanks);
 }
 
-void ShowStatusAtRest(ProgramState& state, int shownActive) {
+void ShowStatusAtRest(ProgramState& state) {
   Console& console = state.console;
   console.SetTextColour(kValueColour);
   WriteNumberAt(console, kStatusRow, kCountColumn, static_cast<float>(state.structure.bars.n));
   WriteNumberAt(console, kStatusRow, kActiveColumn, static_cast<float>(state.activeBar));
-  const int longer = static_cast<int>(NumberText(static_cast<float>(shownActive)).size()) -
-                     static_cast<int>(NumberText(static_cast<float>(state.activeBar)).size());
-  if (longer > 0) BlanksToRowEnd(console, longer);
   ShowEAFields(state, state.structure.defaultE, state.structure.defaultA, 0);
 }
 
 void EnterSectionValue(ProgramState& state, int column, float& value, float fallback) {
   Console& console = state.console;
-  const int fillerColour = console.TextColour();
   BlankAt(console, kStatusRow, column, kEntryFiller);
   console.SetTextColour(kChangedColour);
   console.MoveCursor(kStatusRow, column);
   value = console.InputNumber("");
   if (!(value > 0)) value = fallback;
-  // The typed characters can reach beyond the number shown for them ("1.0000"
-  // shows as 1): wipe them, or the row would read " 1 000".
-  console.SetTextColour(fillerColour);
-  BlankAt(console, kStatusRow, column, kEntryFiller);
-  console.SetTextColour(kChangedColour);
+  // The value is written over the echoed entry without a filler: typed
+  // characters beyond the number's text stay until the field is next blanked.
   WriteNumberAt(console, kStatusRow, column, value);
   console.SetTextColour(kHelpColour);
 }

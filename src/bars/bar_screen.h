@@ -43,12 +43,10 @@ void BlankAt(Console& console, int row, int column, int count);
 
 // The status row once a command ends: n at column 13, activeBar (0 by now) at 32,
 // the E and A fields blanked and showing defaultE and defaultA, all in colour 12.
-// `shownActive` is the bar number the row showed last: a shorter 0 written over a
-// long number would leave its last digits standing, so they are blanked too.
-void ShowStatusAtRest(ProgramState& state, int shownActive);
+// The 0 is written over the last bar number without a filler.
+void ShowStatusAtRest(ProgramState& state);
 // The E and A fields blanked (12 blanks each, in the colour in force) and then
-// showing `E` and `A` in colour 12, each followed by `trailingBlanks` blanks (never
-// past column 80).
+// showing `E` and `A` in colour 12, each followed by `trailingBlanks` blanks.
 void ShowEAFields(ProgramState& state, float E, float A, int trailingBlanks);
 // The same with the E and A of the selected bar (activeBar).
 void ShowActiveBarValues(ProgramState& state, int trailingBlanks);
@@ -59,9 +57,9 @@ inline constexpr int kAfterValueBlanks = 8;
 // The selected bar (activeBar) drawn in `drawState` (Normal, Selected, Erase).
 void DrawActiveBar(ProgramState& state, int drawState);
 
-// Editing and deletion: F7/F8 on the status row.  A filler of 15 blanks at the
+// Insertion and editing: F7/F8 on the status row.  A filler of 15 blanks at the
 // field, the entry typed there in colour 13; an entry not greater than 0 gives
-// `fallback`; the value shown in colour 13, then colour 9.
+// `fallback`; the value shown over the entry in colour 13, then colour 9.
 void EnterSectionValue(ProgramState& state, int column, float& value, float fallback);
 
 // The selected bar (activeBar) drawn Selected and shown on the status row, as
