@@ -14,20 +14,6 @@ constexpr int kEntryFiller = 15;
 
 }  // namespace
 
-void WriteAt(Console& console, int row, int column, std::string_view text) {
-  console.MoveCursor(row, column);
-  console.WriteText(text, Sep::Join);
-}
-
-void WriteNumberAt(Console& console, int row, int column, float value) {
-  console.MoveCursor(row, column);
-  console.WriteNumber(value, Sep::Join);
-}
-
-void BlankAt(Console& console, int row, int column, int count) {
-  WriteAt(console, row, column, std::string(count, ' '));
-}
-
 void ShowEAFields(ProgramState& state, float E, float A, int trailingBlanks) {
   Console& console = state.console;
   BlankAt(console, kStatusRow, kEColumn, kFieldFiller);

@@ -1,12 +1,12 @@
-// What the bar editor and its three commands share on screen: writing at a text
-// position, the colours of the editor's rows, the status row's value fields and
-// stepping the selection through the bars.  Uses only the Console, the bar table
-// and the drawing primitives.
+// What the bar editor and its three commands share on screen: the colours of the editor's rows, the
+// status row's value fields and stepping the selection through the bars.  Uses only the Console,
+// the bar table and the drawing primitives.
 #pragma once
 
 #include <string_view>
 
 #include "shell/program_state.h"
+#include "shell/text_at.h"
 
 namespace truss {
 
@@ -33,13 +33,6 @@ inline constexpr std::string_view kEscHint = "ESC - navrat";
 // Row 1's gap at column 43 takes the E/A hint while a command runs.
 inline constexpr int kEAHintColumn = 43;
 inline constexpr std::string_view kEAHint = "F7-E  F8-A";
-
-// `text` at (row, column) in the text colour, the cursor left right after it.
-void WriteAt(Console& console, int row, int column, std::string_view text);
-// A number in the number text form at (row, column).
-void WriteNumberAt(Console& console, int row, int column, float value);
-// A filler of `count` blanks at (row, column).
-void BlankAt(Console& console, int row, int column, int count);
 
 // The status row once a command ends: n at column 13, activeBar (0 by now) at 32,
 // the E and A fields blanked and showing defaultE and defaultA, all in colour 12.

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "bars/bar_screen.h"
 #include "draw/primitives.h"
 #include "model/structure_file.h"
 #include "nodes/node_numbering.h"
+#include "shell/text_at.h"
 
 namespace truss {
 
