@@ -172,6 +172,59 @@ TEST_F(ConsoleTest, ClippedLinesStayOnTheirCourse) {
   }
 }
 
+// The pixels of the whole line between the rounded ends, stepped end to end from
+// its lower end along the longer axis with no clipping: the reference for lines
+// that reach off the screen.
+std::set<std::pair<int, int>> WholeLinePixels(long long x0, long long y0, long long x1,
+                                              long long y1) {
+  std::set<std::pair<int, int>> pixels;
+  auto keep = [&](long long x, long long y) {
+    if (x >= 0 && x < Screen::kWidth && y >= 0 && y < Screen::kHeight) pixels.insert({x, y});
+  };
+  const bool shallow = std::llabs(x1 - x0) >= std::llabs(y1 - y0);
+  if (!shallow) {
+    std::swap(x0, y0);
+    std::swap(x1, y1);
+  }
+  if (x0 > x1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  const long long dx = x1 - x0, dy = std::llabs(y1 - y0), step = y1 >= y0 ? 1 : -1;
+  long long error = 2 * dy - dx;
+  for (long long x = x0, y = y0; x <= x1; ++x) {
+    shallow ? keep(x, y) : keep(y, x);
+    if (error > 0) {
+      y += step;
+      error -= 2 * dx;
+    }
+    error += 2 * dy;
+  }
+  return pixels;
+}
+
+// A line with ends far off the screen shows on it exactly the pixels of the whole
+// line, not of a piece cut near the screen with its ends rounded again.
+TEST_F(ConsoleTest, LinesReachingOffTheScreenKeepTheWholeLinesPixels) {
+  struct Case {
+    long long x1, y1, x2, y2;
+  };
+  std::vector<Case> cases = {
+      {-14259, -17761, 13834, 16605}, {2836, 6932, -7939, -18830}, {-2127, 10951, 2628, -11656},
+      {-5000, 239, 5639, 241},        {-300000, 1, 300639, 478},   {319, -900001, 321, 900480},
+  };
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<long long> far(-40000, 40640);
+  for (int i = 0; i < 200; ++i)
+    cases.push_back({far(random), far(random), far(random), far(random)});
+  for (const Case& c : cases) {
+    console.ClearScreen();
+    console.DrawLine(c.x1, c.y1, c.x2, c.y2, 4);
+    ASSERT_EQ(Lit(), WholeLinePixels(c.x1, c.y1, c.x2, c.y2))
+        << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+  }
+}
+
 TEST_F(ConsoleTest, PointsRoundHalvesToEven) {
   const struct {
     double x, y;

@@ -121,7 +121,7 @@ TEST_F(ConsoleTest, EightyCharacterLinesFillConsecutiveRows) {
   EXPECT_EQ(screen().Row(2), second);
   EXPECT_EQ(screen().Row(3), Padded("x"));
   EXPECT_EQ(screen().ColourRow(2), std::string(80, 'c'));
-  EXPECT_EQ(screen().ColourRow(3), "c" + std::string(79, '.'));
+  EXPECT_EQ(screen().ColourRow(3), std::string("c").append(79, '.'));
   EXPECT_EQ(screen().ColourRow(4), std::string(80, '.'));
 }
 

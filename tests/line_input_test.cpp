@@ -138,12 +138,15 @@ struct TextCase {
   std::vector<std::string> rows;  // from row 3 on
 };
 
-TEST(InputText, EndsAtACommaAndRefusesMore) {
+TEST(InputText, RefusesACommaAfterTheText) {
   const TextCase cases[] = {
       {"plain name", Typed("most") + kEnter, "most", {"N:most"}},
       {"blanks dropped", Typed("  a b  ") + kEnter, "a b", {"N:  a b"}},
       {"empty", {kEnter}, "", {"N:"}},
-      {"comma ends the text", Typed("ab,") + kEnter, "ab", {"N:ab,"}},
+      {"a comma after the text",
+       Typed("ab,") + kEnter + Typed("ab") + kEnter,
+       "ab",
+       {"N:ab,", "Redo from start", "N:ab"}},
       {"more after the comma",
        Typed("ab,cd") + kEnter + Typed("ef") + kEnter,
        "ef",

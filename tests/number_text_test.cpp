@@ -128,14 +128,16 @@ struct TextEntryCase {
   const char* text;
 };
 
-TEST(ParseTextEntry, EndsAtACommaAndDropsOuterBlanks) {
+// The text ends at a comma; the comma after it asks for a second item, so any
+// comma refuses the line, as it does after a number.
+TEST(ParseTextEntry, DropsOuterBlanksAndRefusesAComma) {
   const TextEntryCase cases[] = {
-      {"ab", EntryStatus::Ok, "ab"},       {"   ab   ", EntryStatus::Ok, "ab"},
-      {"a b", EntryStatus::Ok, "a b"},     {"", EntryStatus::Ok, ""},
-      {"    ", EntryStatus::Ok, ""},       {"ab,", EntryStatus::Ok, "ab"},
-      {"ab ,  ", EntryStatus::Ok, "ab"},   {",", EntryStatus::Ok, ""},
-      {"a.kce", EntryStatus::Ok, "a.kce"}, {"ab,cd", EntryStatus::Redo, ""},
-      {"ab, ,", EntryStatus::Redo, ""},    {",x", EntryStatus::Redo, ""},
+      {"ab", EntryStatus::Ok, "ab"},    {"   ab   ", EntryStatus::Ok, "ab"},
+      {"a b", EntryStatus::Ok, "a b"},  {"", EntryStatus::Ok, ""},
+      {"    ", EntryStatus::Ok, ""},    {"a.kce", EntryStatus::Ok, "a.kce"},
+      {"ab,", EntryStatus::Redo, ""},   {"ab ,  ", EntryStatus::Redo, ""},
+      {",", EntryStatus::Redo, ""},     {"ab,cd", EntryStatus::Redo, ""},
+      {"ab, ,", EntryStatus::Redo, ""}, {",x", EntryStatus::Redo, ""},
   };
   for (const TextEntryCase& c : cases) {
     const TextEntry entry = ParseTextEntry(c.line);

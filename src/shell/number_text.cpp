@@ -177,14 +177,11 @@ NumberEntry ParseNumberEntry(std::string_view line) {
 TextEntry ParseTextEntry(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size() && IsBlank(line[i])) ++i;
-  const std::size_t comma = line.find(',', i);
-  std::string_view text = line.substr(i, comma == std::string_view::npos ? line.npos : comma - i);
+  // The text ends at a comma, and a comma after the one item asks for a second
+  // one: the line is refused, whatever follows the comma.
+  if (line.find(',', i) != std::string_view::npos) return {EntryStatus::Redo, {}};
+  std::string_view text = line.substr(i);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  if (comma != std::string_view::npos) {
-    for (std::size_t j = comma + 1; j < line.size(); ++j) {
-      if (!IsBlank(line[j])) return {EntryStatus::Redo, {}};
-    }
-  }
   return {EntryStatus::Ok, std::string(text)};
 }
 

@@ -33,8 +33,8 @@ struct TextEntry {
   std::string text;
 };
 
-// One typed line as a text: leading blanks skipped, the text ends at a comma,
-// trailing blanks dropped; anything after the comma is refused.
+// One typed line as a text: leading and trailing blanks dropped; the text ends
+// at a comma, and a comma after it (with or without more) is refused.
 TextEntry ParseTextEntry(std::string_view line);
 
 // The value of a decimal number's leading characters the way the file reader and

@@ -1,5 +1,6 @@
 #include "shell/raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,11 +10,11 @@ namespace truss {
 
 namespace {
 
-// Lines are clipped to a box this much larger than the screen before their
-// ends are rounded, so a line whose ends lie near the screen is drawn from its
-// own rounded ends, while one reaching far out costs no more than a few
-// thousand steps.
-constexpr double kMargin = 2048;
+// Lines are first cut to a box far larger than the screen, so that their ends
+// can be rounded to whole pixels held exactly; the rounded line is then drawn
+// only where it crosses the screen.  Within the box the pixels are exactly those
+// of the whole line between its rounded ends, however far off they lie.
+constexpr double kMargin = 1099511627776.0;  // 2^40
 constexpr double kBoxLeft = -kMargin;
 constexpr double kBoxRight = Screen::kWidth - 1 + kMargin;
 constexpr double kBoxTop = -kMargin;
@@ -90,42 +91,64 @@ bool ClipToBox(Point p, Point q, Point& a, Point& b, int depth = 0) {
   return first || second;
 }
 
-// Bresenham's line from its lower end along the major axis, so that both
-// directions give the same pixels.
+// Bresenham's line from (major0, minor0) to (major1, minor1), major0 <= major1,
+// stepping along the major axis and drawn only for major positions in [first,
+// last].  After k steps the minor position has moved by ceil((2 dMinor k -
+// dMajor) / (2 dMajor)): the true position rounded, a half towards the start.
+// The first visible step starts from that closed form, so a line reaching far
+// off the screen costs no more than one that fits on it.
+template <typename PlotAt>
+void Steps(long long major0, long long minor0, long long major1, long long minor1, long long first,
+           long long last, PlotAt plotAt) {
+  const long long dMajor = major1 - major0;
+  const long long dMinor = std::llabs(minor1 - minor0);
+  const long long step = minor1 >= minor0 ? 1 : -1;
+  const long long from = std::max(major0, first);
+  const long long to = std::min(major1, last);
+  if (from > to) return;
+  long long minor = minor0;
+  long long error = 2 * dMinor - dMajor;
+  if (from > major0 && dMajor > 0) {
+    // |ends| < 2^41, so these products stay below 2^84.
+    const __int128 k = from - major0;
+    const __int128 twice = 2 * static_cast<__int128>(dMajor);
+    const __int128 numerator = 2 * static_cast<__int128>(dMinor) * k - dMajor;
+    // Ceiling division (the numerator is negative while the line has not yet
+    // moved half a pixel along the minor axis).
+    const __int128 moved =
+        numerator >= 0 ? (numerator + twice - 1) / twice : -((-numerator) / twice);
+    minor = minor0 + step * static_cast<long long>(moved);
+    error = static_cast<long long>(2 * static_cast<__int128>(dMinor) * (k + 1) - dMajor -
+                                   twice * moved);
+  }
+  for (long long major = from; major <= to; ++major) {
+    plotAt(major, minor);
+    if (error > 0) {
+      minor += step;
+      error -= 2 * dMajor;
+    }
+    error += 2 * dMinor;
+  }
+}
+
+// The line between two whole-pixel ends, the same pixels in both directions:
+// stepped along the longer axis from its lower end.
 void Segment(Screen& screen, long long x0, long long y0, long long x1, long long y1,
              std::uint8_t colour) {
-  const long long dx = std::llabs(x1 - x0);
-  const long long dy = std::llabs(y1 - y0);
-  if (dx >= dy) {
+  if (std::llabs(x1 - x0) >= std::llabs(y1 - y0)) {
     if (x0 > x1) {
       std::swap(x0, x1);
       std::swap(y0, y1);
     }
-    const long long step = y1 >= y0 ? 1 : -1;
-    long long error = 2 * dy - dx;
-    for (long long x = x0, y = y0; x <= x1; ++x) {
-      Plot(screen, x, y, colour);
-      if (error > 0) {
-        y += step;
-        error -= 2 * dx;
-      }
-      error += 2 * dy;
-    }
+    Steps(x0, y0, x1, y1, 0, Screen::kWidth - 1,
+          [&](long long x, long long y) { Plot(screen, x, y, colour); });
   } else {
     if (y0 > y1) {
       std::swap(x0, x1);
       std::swap(y0, y1);
     }
-    const long long step = x1 >= x0 ? 1 : -1;
-    long long error = 2 * dx - dy;
-    for (long long y = y0, x = x0; y <= y1; ++y) {
-      Plot(screen, x, y, colour);
-      if (error > 0) {
-        x += step;
-        error -= 2 * dy;
-      }
-      error += 2 * dx;
-    }
+    Steps(y0, x0, y1, x1, 0, Screen::kHeight - 1,
+          [&](long long y, long long x) { Plot(screen, x, y, colour); });
   }
 }
 

@@ -146,11 +146,15 @@ void SdlFrontEnd::Handle(const SDL_Event& event) {
     case SDL_QUIT:
       throw ProgramEnd{ProgramEnd::Reason::Ended, {}};
     case SDL_KEYDOWN:
+      // The modifiers as they were when this key went down: the text event it
+      // brings follows it, perhaps handled only after Ctrl has been pressed for
+      // the next key.
+      ctrlAtKeyDown_ = (event.key.keysym.mod & KMOD_CTRL) != 0;
       if (std::string key = KeyDownString(event.key, keys_); !key.empty()) pending_.push_back(key);
       break;
     case SDL_TEXTINPUT:
       // Ctrl with a letter is a command, taken from the key-down event.
-      if ((SDL_GetModState() & KMOD_CTRL) != 0) break;
+      if (ctrlAtKeyDown_) break;
       for (const char* c = event.text.text; *c != '\0'; ++c) {
         if (*c >= 32 && *c <= 126) pending_.emplace_back(1, *c);
       }

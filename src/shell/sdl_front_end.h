@@ -48,6 +48,8 @@ class SdlFrontEnd : public FrontEnd {
   SDL_Texture* texture_ = nullptr;
   // Key strings received but not yet taken (a text event may carry several).
   std::deque<std::string> pending_;
+  // Whether Ctrl was held when the last key went down: its text is then no text.
+  bool ctrlAtKeyDown_ = false;
   std::vector<std::uint32_t> argb_;
 };
 
