@@ -1,11 +1,14 @@
 // truss-solve: a structure file solved without the screens, the results printed
-// as a table or as JSON.  Everything but the command line lives in the library.
+// as a table, as JSON or as an SVG picture.  Everything but the command line lives
+// in the library.
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
 
 #include "analysis/solve_report.h"
+#include "analysis/solve_svg.h"
 
 namespace {
 
@@ -36,10 +39,6 @@ int main(int argc, char** argv) {
     app.exit(error);
     return kUsageError;
   }
-  if (format == "svg") {
-    std::cerr << "truss-solve: svg output is not available yet\n";
-    return kUsageError;
-  }
   const bool json = format == "json";
 
   const truss::SolveOutcome outcome = truss::SolveStructureFile(file, precision);
@@ -49,7 +48,13 @@ int main(int argc, char** argv) {
     return kFailed;
   }
   const truss::SolveReport& report = *outcome.report;
-  std::cout << (json ? truss::JsonText(report) : truss::TableText(report));
+  if (json) {
+    std::cout << truss::JsonText(report);
+  } else if (format == "svg") {
+    std::cout << truss::SvgText(report, std::filesystem::path(file).filename().string());
+  } else {
+    std::cout << truss::TableText(report);
+  }
   if (const auto warning = truss::AccuracyWarning(report)) std::cerr << *warning;
   std::cout.flush();
   return std::cout ? 0 : kFailed;

@@ -227,17 +227,6 @@ SolveOutcome Guarded(Work work) {
   }
 }
 
-// A figure in the number text form when it fits a float, else in the same seven
-// significant digits by the C library.
-std::string FigureText(double value) {
-  if (std::isfinite(value) && std::abs(value) <= FLT_MAX) {
-    return NumberText(static_cast<float>(value));
-  }
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.7G ", value);
-  return buffer;
-}
-
 std::string Cell(const std::string& text, std::size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
@@ -257,6 +246,15 @@ std::string Supports(const NodeReport& r) {
 constexpr std::size_t kNumberWidth = 14;  // the widest number text and more
 
 }  // namespace
+
+std::string FigureText(double value) {
+  if (std::isfinite(value) && std::abs(value) <= FLT_MAX) {
+    return NumberText(static_cast<float>(value));
+  }
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "% .7G ", value);  // blank sign position as above
+  return buffer;
+}
 
 SolveOutcome SolveStructureFile(const std::filesystem::path& path, Precision precision) {
   return Guarded([&] { return Solve(ReadWholeFile(path), precision); });
@@ -349,9 +347,11 @@ std::string JsonText(const SolveReport& report) {
 
 std::optional<std::string> AccuracyWarning(const SolveReport& report) {
   if (!report.accuracy || !(*report.accuracy > kAccuracyWarningLimit)) return std::nullopt;
+  // The figure without the sign position of the number text form.
+  std::string figure = FigureText(*report.accuracy);
+  if (!figure.empty() && figure.front() == ' ') figure.erase(0, 1);
   return "warning: the single-precision bar forces differ from a double-precision solve by " +
-         FigureText(*report.accuracy) +
-         "of the largest force; solve with --precision double for accurate values\n";
+         figure + "of the largest force; solve with --precision double for accurate values\n";
 }
 
 std::string FailureLines(const SolveFailure& failure) {

@@ -64,6 +64,10 @@ SolveOutcome SolveStructureText(const std::string& content, Precision precision)
 // largest force, a warning suggests the double-precision solve.
 inline constexpr double kAccuracyWarningLimit = 1E-3;
 
+// A reported figure in the number text form (sign position, 7 significant digits,
+// one blank after) when it fits a float, else in the same digits by the C library.
+std::string FigureText(double value);
+
 std::string TableText(const SolveReport& report);
 std::string JsonText(const SolveReport& report);
 // The warning line (with its line end) or nothing.

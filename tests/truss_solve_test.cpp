@@ -1,0 +1,631 @@
+// truss-solve run as a process on structure files written into a folder of the
+// test's own: the table and JSON against a hand solution, the usage and file
+// errors, the mechanism report, the accuracy warning, the double-precision solve
+// against a dense reference solution, and the SVG picture rendered and looked at.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/number_text.h"
+#include "support/play.h"
+#include "support/png_image.h"
+#include "support/truss_models.h"
+
+namespace truss::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct SolveRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// truss-solve with these arguments, its standard output and error kept apart.
+SolveRun Solve(const std::vector<std::string>& arguments) {
+  static const fs::path dir = FreshDirectory("truss_solve_runs");
+  static int counter = 0;
+  const std::string tag = std::to_string(++counter);
+  const fs::path out = dir / ("out" + tag), err = dir / ("err" + tag);
+  std::string command = Quoted(std::string(TRUSS_BINARY_DIR) + "/truss-solve");
+  for (const std::string& a : arguments) command += " " + Quoted(a);
+  command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string()) + " </dev/null";
+  const int raw = std::system(command.c_str());
+  SolveRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  return run;
+}
+
+std::string Write(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+  return path.string();
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+double Relative(double actual, double expected, double scale) {
+  return std::abs(actual - expected) / scale;
+}
+
+// The triangle (0,0)-(4,0), (0,0)-(2,3), (4,0)-(2,3), E 2.1E+11, A .01, a pin at
+// (0,0), a roller (fixed in y) at (4,0) and -1000 in y at the apex.  Nodes in order
+// of first appearance: 1 = (0,0), 2 = (4,0), 3 = (2,3).
+const char* const kTriangle =
+    " 2.1E+11 \r\n .01 \r\n 3 \r\n"
+    " 0 , 0 , 4 , 0 , 2.1E+11 , .01 \r\n"
+    " 0 , 0 , 2 , 3 , 2.1E+11 , .01 \r\n"
+    " 4 , 0 , 2 , 3 , 2.1E+11 , .01 \r\n"
+    " 1 \r\n 1 \r\n 1 \r\n 2 \r\n 1 \r\n 2 \r\n 0 \r\n 1 \r\ny, 3 ,-1000 \r\n";
+
+// Hand solution of the triangle.  Joints: each support carries 500 upwards; at
+// the apex 2 F sin = -1000 with sin = 3/sqrt13, so F = -500 sqrt13 / 3 in each
+// inclined bar; at (0,0) the bottom bar balances F cos = F 2/sqrt13: +1000/3.
+// Displacements: the roller moves by the bottom bar's lengthening F L / EA; the
+// apex moves down by sum F^2 L / (P EA) (virtual work with the unit load), and
+// sideways by half the roller's movement (symmetry about x = 2 once the bottom bar
+// has lengthened).  EA from the floats the file holds.
+struct HandSolution {
+  double ea = static_cast<double>(2.1E+11f) * static_cast<double>(.01f);
+  double bottom = 1000.0 / 3, inclined = -500 * std::sqrt(13.0) / 3;
+  double rollerX = bottom * 4 / ea;
+  double apexY = -(bottom * bottom * 4 + 2 * inclined * inclined * std::sqrt(13.0)) / (1000 * ea);
+  double apexX = rollerX / 2;
+};
+
+struct NodeValues {
+  double ux, uy, rx, ry;
+};
+
+TEST(TrussSolveOutput, TriangleAgainstTheHandSolutionInBothFormatsAndPrecisions) {
+  const fs::path dir = FreshDirectory("truss_solve_triangle");
+  const std::string file = Write(dir / "triangle.kce", kTriangle);
+  const HandSolution hand;
+  const std::vector<double> forces = {hand.bottom, hand.inclined, hand.inclined};
+  const std::vector<NodeValues> nodes = {
+      {0, 0, 0, 500}, {hand.rollerX, 0, 0, 500}, {hand.apexX, hand.apexY, 0, 0}};
+  const double uScale = std::abs(hand.apexY);
+
+  for (const char* precision : {"single", "double"}) {
+    SCOPED_TRACE(std::string("--precision ") + precision);
+    const bool single = std::string(precision) == "single";
+    // Single precision: 7 digits, so a few units in the seventh; double: the hand
+    // solution's own rounding.
+    const double tolerance = single ? 2E-6 : 1E-12;
+
+    const SolveRun j = Solve({"--format", "json", "--precision", precision, file});
+    ASSERT_EQ(j.status, 0) << j.err;
+    EXPECT_EQ(j.err, "");  // a compact truss: no accuracy warning
+    const json r = json::parse(j.out);
+    EXPECT_EQ(r["dofCount"], 3);
+    ASSERT_EQ(r["bars"].size(), 3u);
+    ASSERT_EQ(r["nodes"].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double actual = r["bars"][i]["force"].get<double>();
+      EXPECT_LE(Relative(actual, forces[i], 1000), tolerance)
+          << "bar " << i + 1 << ": expected " << forces[i] << ", got " << actual;
+    }
+    for (std::size_t q = 0; q < 3; ++q) {
+      const json& n = r["nodes"][q];
+      const NodeValues& e = nodes[q];
+      const std::map<std::string, std::pair<double, double>> values = {{"ux", {e.ux, uScale}},
+                                                                       {"uy", {e.uy, uScale}},
+                                                                       {"rx", {e.rx, 1000}},
+                                                                       {"ry", {e.ry, 1000}}};
+      for (const auto& [field, expected] : values) {
+        const double actual = n[field].get<double>();
+        EXPECT_LE(Relative(actual, expected.first, expected.second), tolerance)
+            << "node " << q + 1 << " " << field << ": expected " << expected.first << ", got "
+            << actual;
+      }
+    }
+    ASSERT_TRUE(r["residual"].is_number());
+    EXPECT_LT(r["residual"].get<double>(), single ? 1E-5 : 1E-12);
+    if (single) {
+      ASSERT_TRUE(r["accuracy"].is_number());
+      EXPECT_LT(r["accuracy"].get<double>(), 1E-5);
+    } else {
+      EXPECT_TRUE(r["accuracy"].is_null());
+    }
+
+    // The table shows the same values in the number text form.
+    const SolveRun t = Solve({"--precision", precision, file});
+    ASSERT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(t.out.rfind("Equations: 3   precision: " + std::string(precision) + "\n", 0), 0u)
+        << t.out;
+    std::istringstream lines(t.out);
+    std::string line;
+    while (std::getline(lines, line) && line != "Bars") {
+    }
+    std::getline(lines, line);  // the headings
+    for (std::size_t i = 0; i < 3; ++i) {
+      ASSERT_TRUE(std::getline(lines, line));
+      std::istringstream cells(line);
+      std::vector<std::string> c;
+      for (std::string cell; cells >> cell;) c.push_back(cell);
+      ASSERT_EQ(c.size(), 9u) << line;
+      EXPECT_EQ(c[0], std::to_string(i + 1));
+      EXPECT_EQ(c[3], "2.1E+11") << line;
+      EXPECT_EQ(c[4], ".01") << line;
+      const float force = static_cast<float>(r["bars"][i]["force"].get<double>());
+      EXPECT_EQ(c[6], Trimmed(NumberText(force))) << line;
+    }
+    EXPECT_NE(t.out.find("\nresidual: "), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("\naccuracy: "), std::string::npos) << t.out;
+  }
+  // The node rows as the program's number text form writes them.
+  const SolveRun t = Solve({file});
+  EXPECT_NE(t.out.find("     1  0             0            x y    0             0             0"),
+            std::string::npos)
+      << t.out;
+  EXPECT_NE(t.out.find("\n     3  2             3            -      0            -1000    "),
+            std::string::npos)
+      << t.out;
+}
+
+TEST(TrussSolveErrors, UsageErrorsExitWithTwoAndPrintNothing) {
+  const fs::path dir = FreshDirectory("truss_solve_usage");
+  const std::string file = Write(dir / "triangle.kce", kTriangle);
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--format", "xml", file},
+      {"--format"},
+      {"--precision", "quad", file},
+      {"--bogus", file},
+      {file, file},
+  };
+  for (const auto& arguments : cases) {
+    std::string name;
+    for (const std::string& a : arguments) name += a + " ";
+    SCOPED_TRACE("arguments: " + name);
+    const SolveRun run = Solve(arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err, "");
+  }
+}
+
+TEST(TrussSolveErrors, FileErrorsGiveTheProgramsMessageAndExitOne) {
+  const fs::path dir = FreshDirectory("truss_solve_files");
+  struct Case {
+    const char* name;
+    const char* content;  // nullptr: no such file
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"missing.kce", nullptr, "File not found"},
+      {"short.kce", " 2.1E+11 \r\n 1 \r\n 2 \r\n 0 , 0 , 4 , 3 ", "Input past end of file"},
+      {"empty.kce", "", "Input past end of file"},
+      {"zero.kce",
+       " 2.1E+11 \r\n 1 \r\n 1 \r\n 1 , 1 , 1 , 1 , 2.1E+11 , 1 \r\n 0 \r\n 0 \r\n 0 \r\n",
+       "Division by zero"},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir / c.name;
+    if (c.content != nullptr) Write(path, c.content);
+    for (const char* format : {"table", "json", "svg"}) {
+      for (const char* precision : {"single", "double"}) {
+        SCOPED_TRACE(std::string(c.name) + " --format " + format + " --precision " + precision);
+        const SolveRun run = Solve({"--format", format, "--precision", precision, path.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string(c.message) + "\n");
+        if (std::string(format) == "json") {
+          EXPECT_EQ(json::parse(run.out), json({{"error", c.message}})) << run.out;
+        } else {
+          EXPECT_EQ(run.out, "");
+        }
+      }
+    }
+  }
+}
+
+// The rank of a symmetric matrix by Gaussian elimination with full pivoting,
+// entries below 1E-9 of the largest counted as zero.
+int Rank(std::vector<std::vector<double>> m) {
+  double largest = 0;
+  for (const auto& row : m) {
+    for (double v : row) largest = std::max(largest, std::abs(v));
+  }
+  const std::size_t rows = m.size(), columns = rows == 0 ? 0 : m[0].size();
+  int rank = 0;
+  std::vector<bool> used(columns, false);
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::size_t best = columns;
+    for (std::size_t c = 0; c < columns; ++c) {
+      if (!used[c] && (best == columns || std::abs(m[r][c]) > std::abs(m[r][best]))) best = c;
+    }
+    if (best == columns || !(std::abs(m[r][best]) > 1E-9 * largest)) continue;
+    used[best] = true;
+    ++rank;
+    for (std::size_t k = r + 1; k < rows; ++k) {
+      const double f = m[k][best] / m[r][best];
+      for (std::size_t c = 0; c < columns; ++c) m[k][c] -= f * m[r][c];
+    }
+  }
+  return rank;
+}
+
+struct MechanismCase {
+  const char* name;
+  Truss truss;
+};
+
+TrussPoint At(float x, float y, bool fixedX = false, bool fixedY = false, float loadY = 0) {
+  return TrussPoint{x, y, fixedX, fixedY, 0, loadY};
+}
+
+std::vector<MechanismCase> MechanismCases() {
+  std::vector<MechanismCase> cases;
+  // Two bars on a pin and a roller: the apex and the roller move together.
+  cases.push_back({"two-bar pin and roller",
+                   {{At(0, 0, true, true), At(4, 3, false, false, -1000), At(8, 0, false, true)},
+                    {{0, 1}, {1, 2}}}});
+  // One bar on a pin, its other end free.
+  cases.push_back(
+      {"free bar end", {{At(0, 0, true, true), At(2, 0, false, false, -1000)}, {{0, 1}}}});
+  // A square frame without a diagonal on two pins: it sways.
+  cases.push_back(
+      {"square without diagonal",
+       {{At(0, 0, true, true), At(3, 0, true, true), At(3, 3, false, false, -1000), At(0, 3)},
+        {{0, 1}, {1, 2}, {2, 3}, {3, 0}}}});
+  // A rigid triangle with a bar hanging from its apex, listed first, so that the
+  // equations of the loose end come first and the triangle's after them.
+  cases.push_back(
+      {"loose bar first",
+       {{At(2, 3), At(5, 4, false, false, -1000), At(0, 0, true, true), At(4, 0, false, true)},
+        {{0, 1}, {2, 3}, {2, 0}, {3, 0}}}});
+  // A triangle on a pin and a roller that rolls along the bar to the pin: it turns.
+  cases.push_back({"roller along the base",
+                   {{At(0, 0, true, true), At(4, 0, true, false), At(2, 3, false, false, -1000)},
+                    {{0, 1}, {0, 2}, {1, 2}}}});
+  return cases;
+}
+
+TEST(TrussSolveMechanism, NamesANodeThatCanReallyMove) {
+  const fs::path dir = FreshDirectory("truss_solve_mechanism");
+  for (const MechanismCase& c : MechanismCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Write(dir / "m.kce", StructureFileFor(c.truss));
+    const TrussTables tables = MakeTables(c.truss);
+    for (const char* precision : {"single", "double"}) {
+      SCOPED_TRACE(std::string("--precision ") + precision);
+      const SolveRun j = Solve({"--format", "json", "--precision", precision, file});
+      EXPECT_EQ(j.status, 1);
+      const json r = json::parse(j.out);
+      ASSERT_TRUE(r.contains("node") && r.contains("direction")) << j.out;
+      EXPECT_EQ(r["error"], "Je to linearne zavisle");
+      const int node = r["node"].get<int>();
+      const std::string direction = r["direction"].get<std::string>();
+      ASSERT_TRUE(node >= 1 && node <= tables.nodes.nodeCount) << j.out;
+      ASSERT_TRUE(direction == "x" || direction == "y") << j.out;
+      const std::string lines = "Je to linearne zavisle\nmechanism: node " + std::to_string(node) +
+                                " can move in " + direction + " without resistance\n";
+      EXPECT_EQ(j.err, lines);
+
+      // The direction is free, and some motion that strains no bar moves it: the
+      // unit load on it is not in the range of the stiffness matrix.
+      const int equation = direction == "x" ? tables.numbering.dofX[static_cast<std::size_t>(node)]
+                                            : tables.numbering.dofY[static_cast<std::size_t>(node)];
+      ASSERT_NE(equation, 0) << "node " << node << " is supported in " << direction;
+      std::vector<std::vector<double>> k = DenseStiffness(tables);
+      const int rank = Rank(k);
+      std::vector<double> unit(k.size(), 0.0);
+      double largest = 0;  // the unit load at the matrix's own scale
+      for (std::size_t i = 0; i < k.size(); ++i) largest = std::max(largest, k[i][i]);
+      unit[static_cast<std::size_t>(equation - 1)] = largest;
+      k.push_back(unit);
+      EXPECT_EQ(Rank(k), rank + 1) << "node " << node << " cannot move in " << direction;
+
+      for (const char* format : {"table", "svg"}) {
+        const SolveRun t = Solve({"--format", format, "--precision", precision, file});
+        EXPECT_EQ(t.status, 1) << format;
+        EXPECT_EQ(t.out, "") << format;
+        EXPECT_EQ(t.err, lines) << format;
+      }
+    }
+  }
+}
+
+TEST(TrussSolveAccuracy, SlenderLatticeWarnsAndCompactTrussDoesNot) {
+  const fs::path dir = FreshDirectory("truss_solve_accuracy");
+  const std::string slender = Write(dir / "slender.kce", StructureFileFor(Lattice(200, 2)));
+  const SolveRun j = Solve({"--format", "json", slender});
+  ASSERT_EQ(j.status, 0) << j.err;
+  const json r = json::parse(j.out);
+  ASSERT_TRUE(r["accuracy"].is_number()) << r["accuracy"];
+  EXPECT_GT(r["accuracy"].get<double>(), 1E-3);
+  EXPECT_NE(j.err.find("warning: "), std::string::npos) << j.err;
+  EXPECT_NE(j.err.find("--precision double"), std::string::npos) << j.err;
+  const SolveRun t = Solve({slender});
+  EXPECT_EQ(t.status, 0);
+  EXPECT_EQ(t.err, j.err);
+
+  // The double-precision solve of the same lattice needs no warning and balances.
+  const SolveRun d = Solve({"--format", "json", "--precision", "double", slender});
+  ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_EQ(d.err, "");
+  EXPECT_LT(json::parse(d.out)["residual"].get<double>(), 1E-6);
+
+  const std::string compact = Write(dir / "compact.kce", StructureFileFor(Lattice(4, 2)));
+  const SolveRun c = Solve({"--format", "json", compact});
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.err, "");
+  EXPECT_LT(json::parse(c.out)["accuracy"].get<double>(), 1E-3);
+}
+
+TEST(TrussSolveAccuracy, DoublePrecisionAgreesWithADenseReferenceSolve) {
+  const fs::path dir = FreshDirectory("truss_solve_reference");
+  std::mt19937 random(20261222);
+  for (int trial = 0; trial < 6; ++trial) {
+    const int points = 4 + 7 * trial;
+    const std::string name =
+        "trial " + std::to_string(trial) + " (" + std::to_string(points) + " points)";
+    SCOPED_TRACE(name);
+    const Truss truss = RandomRigidTruss(random, points);
+    const TrussTables tables = MakeTables(truss);
+    const ReferenceSolution reference = ReferenceSolve(tables);
+    ASSERT_EQ(reference.force.size(), static_cast<std::size_t>(tables.bars.n + 1));
+    const std::string file = Write(dir / "random.kce", StructureFileFor(truss));
+
+    const SolveRun run = Solve({"--format", "json", "--precision", "double", file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json r = json::parse(run.out);
+    ASSERT_EQ(r["bars"].size(), static_cast<std::size_t>(tables.bars.n));
+    ASSERT_EQ(r["nodes"].size(), static_cast<std::size_t>(tables.nodes.nodeCount));
+    double largestForce = 0, largestU = 0;
+    for (int i = 1; i <= tables.bars.n; ++i) {
+      largestForce = std::max(largestForce, std::abs(reference.force[static_cast<std::size_t>(i)]));
+    }
+    for (int q = 1; q <= tables.nodes.nodeCount; ++q) {
+      largestU = std::max({largestU, std::abs(reference.ux[static_cast<std::size_t>(q)]),
+                           std::abs(reference.uy[static_cast<std::size_t>(q)])});
+    }
+    for (int i = 1; i <= tables.bars.n; ++i) {
+      const double expected = reference.force[static_cast<std::size_t>(i)];
+      const double actual = r["bars"][static_cast<std::size_t>(i - 1)]["force"].get<double>();
+      EXPECT_LE(Relative(actual, expected, largestForce), 1E-9)
+          << "bar " << i << ": expected " << expected << ", got " << actual;
+    }
+    for (int q = 1; q <= tables.nodes.nodeCount; ++q) {
+      const json& n = r["nodes"][static_cast<std::size_t>(q - 1)];
+      const double ex = reference.ux[static_cast<std::size_t>(q)];
+      const double ey = reference.uy[static_cast<std::size_t>(q)];
+      EXPECT_LE(Relative(n["ux"].get<double>(), ex, largestU), 1E-9)
+          << "node " << q << " ux: expected " << ex << ", got " << n["ux"];
+      EXPECT_LE(Relative(n["uy"].get<double>(), ey, largestU), 1E-9)
+          << "node " << q << " uy: expected " << ey << ", got " << n["uy"];
+    }
+    EXPECT_LT(r["residual"].get<double>(), 1E-10);
+
+    // The program's own single-precision solve balances the loads nearly as well.
+    const SolveRun single = Solve({"--format", "json", file});
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_LT(json::parse(single.out)["residual"].get<double>(), 1E-4);
+  }
+}
+
+// --- The SVG picture ---
+
+struct Colour {
+  int r, g, b;
+};
+
+Colour Parse(const char* hex) {
+  const unsigned long v = std::strtoul(hex + 1, nullptr, 16);
+  return {static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255),
+          static_cast<int>(v & 255)};
+}
+
+// A pixel within `radius` of (x, y) in that colour (within a few levels).
+bool ColourNear(const RgbImage& image, double x, double y, const char* hex, int radius = 2) {
+  const Colour c = Parse(hex);
+  for (int dy = -radius; dy <= radius; ++dy) {
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const int px = static_cast<int>(std::lround(x)) + dx,
+                py = static_cast<int>(std::lround(y)) + dy;
+      if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
+      const Rgb p = image.At(px, py);
+      if (std::abs(p.r - c.r) <= 6 && std::abs(p.g - c.g) <= 6 && std::abs(p.b - c.b) <= 6) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+double Attribute(const std::string& element, const std::string& name) {
+  const std::regex pattern(" " + name + "=\"([-0-9.]+)\"");
+  std::smatch m;
+  if (!std::regex_search(element, m, pattern)) return NAN;
+  return std::stod(m[1]);
+}
+
+// The first element of the SVG text from the one with this id on.
+std::string ElementWithId(const std::string& svg, const std::string& id) {
+  const std::size_t at = svg.find("id=\"" + id + "\"");
+  if (at == std::string::npos) return "";
+  const std::size_t start = svg.rfind('<', at);
+  const std::size_t end = svg.find("</g>", at);
+  return svg.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+struct Segment {
+  double x1, y1, x2, y2;
+  bool Valid() const { return !std::isnan(x1 + y1 + x2 + y2); }
+};
+
+Segment LineOf(const std::string& element) {
+  const std::size_t at = element.find("<line");
+  const std::string line = at == std::string::npos ? "" : element.substr(at);
+  return {Attribute(line, "x1"), Attribute(line, "y1"), Attribute(line, "x2"),
+          Attribute(line, "y2")};
+}
+
+// The tip of an arrow: the first point of its head.
+std::pair<double, double> TipOf(const std::string& element) {
+  std::smatch m;
+  if (!std::regex_search(element, m, std::regex("points=\"([-0-9.]+),([-0-9.]+)"))) {
+    return {NAN, NAN};
+  }
+  return {std::stod(m[1]), std::stod(m[2])};
+}
+
+// The colour of the legend sample drawn before the legend text `text`.
+std::string LegendColour(const std::string& svg, const std::string& text) {
+  const std::size_t legend = svg.find("<g id=\"legend\">");
+  const std::size_t at = svg.find(">" + text + "<", legend);
+  if (legend == std::string::npos || at == std::string::npos) return "";
+  const std::size_t stroke = svg.rfind("stroke=\"#", at);
+  if (stroke == std::string::npos || stroke < legend) return "";
+  return svg.substr(stroke + 8, 7);
+}
+
+bool HaveRsvgConvert() {
+  return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0;
+}
+
+TEST(TrussSolveSvg, BracketDrawnWithSignColoursArrowsLegendAndDeformedShape) {
+  if (!HaveRsvgConvert()) GTEST_SKIP() << "rsvg-convert is not installed";
+  const fs::path dir = FreshDirectory("truss_solve_svg");
+  const std::string file = std::string(TRUSS_SOURCE_DIR) + "/examples/bracket.kce";
+  // The bracket: bar 1 (0,0)-(3,0) in compression (-15000), bar 2 (0,2)-(3,0) in
+  // tension; node 2 = (3,0) loaded -10000 in y; node 3 = (0,2) fixed both ways,
+  // pushed up by 10000.
+  for (const char* precision : {"single", "double"}) {
+    SCOPED_TRACE(std::string("--precision ") + precision);
+    const SolveRun run = Solve({"--format", "svg", "--precision", precision, file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string& svg = run.out;
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+
+    // The legend names the colours and the magnification.
+    const std::string tension = LegendColour(svg, "tension");
+    const std::string compression = LegendColour(svg, "compression");
+    const std::string loadColour = LegendColour(svg, "load");
+    const std::string reactionColour = LegendColour(svg, "reaction");
+    for (const std::string* c : {&tension, &compression, &loadColour, &reactionColour}) {
+      ASSERT_EQ(c->size(), 7u) << svg;
+    }
+    EXPECT_NE(tension, compression);
+    EXPECT_NE(loadColour, reactionColour);
+    EXPECT_NE(
+        svg.find(std::string(precision) == "single" ? "precision single" : "precision double"),
+        std::string::npos);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg, m, std::regex(">deformed shape x ([0-9.E+]+)<"))) << svg;
+    const double magnification = std::stod(m[1]);
+    // The largest displacement drawn at 5 to 10 % of the structure's size (3 m).
+    const json r = json::parse(Solve({"--format", "json", "--precision", precision, file}).out);
+    double largest = 0;
+    for (const json& n : r["nodes"]) {
+      largest = std::max(largest, std::hypot(n["ux"].get<double>(), n["uy"].get<double>()));
+    }
+    EXPECT_GE(largest * magnification / 3, 0.05) << magnification;
+    EXPECT_LE(largest * magnification / 3, 0.10) << magnification;
+    EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
+
+    // Forces in the number text form.
+    for (int bar = 1; bar <= 2; ++bar) {
+      const float force = static_cast<float>(r["bars"][bar - 1]["force"].get<double>());
+      EXPECT_NE(ElementWithId(svg, "force-" + std::to_string(bar))
+                    .find(">" + Trimmed(NumberText(force)) + "<"),
+                std::string::npos)
+          << "bar " << bar;
+    }
+
+    const Segment bar1 = LineOf(ElementWithId(svg, "bar-1"));
+    const Segment bar2 = LineOf(ElementWithId(svg, "bar-2"));
+    ASSERT_TRUE(bar1.Valid() && bar2.Valid()) << svg;
+    // x to the right, y upwards: bar 1 lies level, bar 2 starts above its end.
+    EXPECT_EQ(bar1.y1, bar1.y2);
+    EXPECT_LT(bar1.x1, bar1.x2);
+    EXPECT_LT(bar2.y1, bar2.y2);
+    EXPECT_LT(bar2.x1, bar2.x2);
+    // To scale: bar 2 spans 3 m across and 2 m down.
+    EXPECT_NEAR((bar2.y2 - bar2.y1) / (bar2.x2 - bar2.x1), 2.0 / 3, 1E-3);
+
+    // Arrows: the load on node 2 points down, the reaction at node 3 up.
+    const std::string load = ElementWithId(svg, "load-y-2");
+    const std::string reaction = ElementWithId(svg, "reaction-y-3");
+    ASSERT_NE(load, "");
+    ASSERT_NE(reaction, "");
+    const Segment loadLine = LineOf(load), reactionLine = LineOf(reaction);
+    EXPECT_GT(TipOf(load).second, loadLine.y1);
+    EXPECT_LT(TipOf(reaction).second, reactionLine.y1);
+    EXPECT_NE(load.find(">-10000<"), std::string::npos) << load;
+    EXPECT_NE(reaction.find(">10000<"), std::string::npos) << reaction;
+
+    // The picture itself.
+    const fs::path svgFile = dir / "bracket.svg", pngFile = dir / "bracket.png";
+    Write(svgFile, svg);
+    const std::string command =
+        "rsvg-convert " + Quoted(svgFile.string()) + " -o " + Quoted(pngFile.string());
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const RgbImage image = DecodePng(ReadFile(pngFile));
+    EXPECT_EQ(image.width, static_cast<int>(std::lround(Attribute(svg, "width"))));
+    EXPECT_EQ(image.height, static_cast<int>(std::lround(Attribute(svg, "height"))));
+    for (const double t : {0.25, 0.6, 0.8}) {
+      SCOPED_TRACE("at " + std::to_string(t) + " of the bar");
+      auto along = [t](const Segment& s) {
+        return std::make_pair(s.x1 + t * (s.x2 - s.x1), s.y1 + t * (s.y2 - s.y1));
+      };
+      const auto [x1, y1] = along(bar1);
+      const auto [x2, y2] = along(bar2);
+      EXPECT_TRUE(ColourNear(image, x1, y1, compression.c_str()));
+      EXPECT_FALSE(ColourNear(image, x1, y1, tension.c_str(), 6));
+      EXPECT_TRUE(ColourNear(image, x2, y2, tension.c_str()));
+      EXPECT_FALSE(ColourNear(image, x2, y2, compression.c_str(), 6));
+    }
+    const double loadMiddleY = (loadLine.y1 + loadLine.y2) / 2;
+    EXPECT_TRUE(ColourNear(image, loadLine.x1, loadMiddleY, loadColour.c_str()));
+    const double reactionMiddleY = (reactionLine.y1 + reactionLine.y2) / 2;
+    EXPECT_TRUE(ColourNear(image, reactionLine.x1, reactionMiddleY, reactionColour.c_str()));
+  }
+}
+
+TEST(TrussSolveSvg, UnloadedTrussHasNoDeformedShapeAndStillRenders) {
+  const fs::path dir = FreshDirectory("truss_solve_svg_unloaded");
+  std::string unloaded = kTriangle;
+  unloaded.replace(unloaded.find(" 1 \r\ny, 3 ,-1000 \r\n"), std::string::npos, " 0 \r\n");
+  const std::string file = Write(dir / "a&b.kce", unloaded);
+  const SolveRun run = Solve({"--format", "svg", file});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(">deformed shape: no node moves<"), std::string::npos);
+  EXPECT_EQ(run.out.find("id=\"deformed\""), std::string::npos);
+  EXPECT_NE(run.out.find(">a&amp;b.kce<"), std::string::npos);  // the title, escaped
+  if (!HaveRsvgConvert()) GTEST_SKIP() << "rsvg-convert is not installed";
+  const fs::path svgFile = dir / "unloaded.svg";
+  Write(svgFile, run.out);
+  const std::string command =
+      "rsvg-convert " + Quoted(svgFile.string()) + " -o " + Quoted((dir / "u.png").string());
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+}  // namespace
+}  // namespace truss::testing
