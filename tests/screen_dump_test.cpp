@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "shell/screen_dump.h"
 #include "support/play.h"
@@ -128,6 +131,26 @@ TEST(WriteDumpFile, WritesWholeFilesOrNothing) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a-folder", "t.txt"}));
   EXPECT_TRUE(fs::is_empty(dir / "a-folder"));
+}
+
+// A link keeps linking and a pipe (as /dev/stdout often is) is written into, never
+// replaced by a file of its name.
+TEST(WriteDumpFile, LinksAndPipesStayWhatTheyAre) {
+  const fs::path dir = testing::FreshDirectory("dump-special");
+  std::ofstream(dir / "target.txt") << "old\n";
+  fs::create_symlink(dir / "target.txt", dir / "link.txt");
+  WriteDumpFile(dir / "link.txt", "through the link\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(testing::ReadFile(dir / "target.txt"), "through the link\n");
+
+  const fs::path pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = testing::ReadFile(pipe); });
+  WriteDumpFile(pipe, "into the pipe\n");
+  reader.join();
+  EXPECT_EQ(received, "into the pipe\n");
+  EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 
 }  // namespace

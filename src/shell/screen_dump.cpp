@@ -50,7 +50,41 @@ std::string PngBytes(const Screen& screen) {
   return bytes;
 }
 
-void WriteDumpFile(const std::filesystem::path& path, const std::string& contents) {
+namespace {
+
+// Writes straight to `path`: for a device or a pipe such as /dev/stdout, which
+// must never be replaced by a file of the same name.
+void WriteInPlace(const std::filesystem::path& path, const std::string& contents) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    throw DumpError("cannot write " + path.string() + ": " + std::strerror(errno));
+  }
+  bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  int error = errno;
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) throw DumpError("cannot write " + path.string() + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+void WriteDumpFile(const std::filesystem::path& named, const std::string& contents) {
+  std::error_code statusError;
+  const auto status = std::filesystem::status(named, statusError);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    WriteInPlace(named, contents);
+    return;
+  }
+  // A link to a file is followed: the file it names is replaced, the link stays.
+  std::filesystem::path path = named;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(named, statusError))) {
+    std::error_code canonicalError;
+    const auto target = std::filesystem::weakly_canonical(named, canonicalError);
+    if (!canonicalError) path = target;
+  }
+
   // Written beside the target under a temporary name and renamed over it at the
   // end, so that a reader never sees half a file.
   std::filesystem::path partial = path;
@@ -58,7 +92,7 @@ void WriteDumpFile(const std::filesystem::path& path, const std::string& content
   auto fail = [&](int error) {
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
-    throw DumpError("cannot write " + path.string() + ": " + std::strerror(error));
+    throw DumpError("cannot write " + named.string() + ": " + std::strerror(error));
   };
 
   std::FILE* file = std::fopen(partial.c_str(), "wb");
