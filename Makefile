@@ -57,6 +57,18 @@ fuzz: deps
 	    -artifact_prefix=fuzz/findings/$$t/ build-fuzz/corpus-$$t fuzz/corpus/$$t || exit 1; \
 	done
 
+# doc/screens/NAME.png from each key script screens/NAME.keys, run in an empty
+# folder; a script must leave the program waiting for a key, not ended (a
+# failed script leaves the picture it had untouched).
+screenshots: build
+	mkdir -p doc/screens
+	@for keys in screens/*.keys; do \
+	  name=$$(basename $$keys .keys); dir=$$(mktemp -d); \
+	  end=$$(./$(BUILD)/truss-play --dir $$dir --keys-file $$keys --png $$dir/screen.png | tail -n 1); \
+	  if [ "$$end" != "end: keys used up" ]; then echo "$$keys: $$end" >&2; rm -rf $$dir; exit 1; fi; \
+	  mv $$dir/screen.png doc/screens/$$name.png && rm -rf $$dir && echo "doc/screens/$$name.png" || exit 1; \
+	done
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
