@@ -23,9 +23,11 @@ bool IsLineEnd(char c) {
   return c == '\r' || c == '\n';
 }
 
-// A file larger than this is refused rather than read into memory: no
-// structure file comes near it.
-constexpr std::size_t kLargestFile = std::size_t{256} << 20;
+// A file larger than this is refused rather than read into memory.  A real
+// structure file of this size holds some 270 000 bars; a damaged one of commas
+// announces up to 2.8 million, whose element matrices alone take about 300 bytes
+// each, so the limit also bounds what a file can make the program reserve.
+constexpr std::size_t kLargestFile = std::size_t{16} << 20;
 
 }  // namespace
 
