@@ -221,6 +221,60 @@ TEST_F(NodeEditorTest, LoadsAreTypedIntoTheirFieldAndDrawnWhateverTheSign) {
       ReadFile(dir / "out.kce"));
 }
 
+TEST_F(NodeEditorTest, FillersAndTypedLoadsTakeTheColourInForce) {
+  // A load typed longer than the 12-blank filler keeps its tail on the row: the
+  // typing starts in the field, in the colour in force, which is 12 after the
+  // screen was built or a move, 13 after a change and 3 after a save; the filler
+  // before a new value is in that colour too, the value in 13.
+  struct Case {
+    const char* before;
+    char colour;
+  } cases[] = {{"", 'c'}, {"Up", 'c'}, {"y", 'd'}, {"Ctrl+S zz Enter", '3'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    const std::string before = c.before;
+    const Screen x = Run(before + " Ctrl+X 0000000000000005 Enter").screen;
+    EXPECT_EQ(" 5          0005", x.Row(4).substr(43, 16));
+    EXPECT_EQ("ddd" + std::string(13, c.colour), x.ColourRow(4).substr(43, 16));
+    const Screen y = Run(before + " Ctrl+Y 00000000000007 Enter").screen;
+    EXPECT_EQ(" 7          07", y.Row(4).substr(65, 14));
+    EXPECT_EQ("ddd" + std::string(11, c.colour), y.ColourRow(4).substr(65, 14));
+    const Screen toggled = Run(before + " x").screen;
+    EXPECT_EQ("ddd" + std::string(9, c.colour), toggled.ColourRow(3).substr(43, 12));
+  }
+
+  // A refused entry is the line input's: "Redo from start" below the field, the
+  // empty prompt on the next row, and the number typed there is the load.
+  const Screen redo = Run("Ctrl+X 12abc Enter -7.5 Enter").screen;
+  EXPECT_EQ("-7.5 " + std::string(7, ' '), redo.Row(4).substr(43, 12));
+  EXPECT_EQ("Redo from start" + std::string(65, ' '), redo.Row(5));
+  EXPECT_EQ("-7.5" + std::string(76, ' '), redo.Row(6));
+}
+
+TEST_F(NodeEditorTest, F6DrawsTheSupportsOverTheArrows) {
+  // At node 2 (4, 3) the x arrow and the x support both stand right of the node,
+  // the y arrow and the y support both above it: F6 draws the arrows first.
+  const Screen s = Run("Up x y Ctrl+X 5 Enter Ctrl+Y 5 Enter F6").screen;
+  EXPECT_TRUE(SameDrawing(s, Drawn([](Console& c) {
+                            OpeningDrawing(c);
+                            DrawNodeMark(c, kView, 0, 0, 0);
+                            DrawNodeMark(c, kView, 4, 3, 1);
+                            DrawSupportX(c, kView, 4, 3, 0);
+                            DrawSupportY(c, kView, 4, 3, 0);
+                            DrawLoadX(c, kView, 4, 3, 5);
+                            DrawLoadY(c, kView, 4, 3, 5);
+                            // F6
+                            Bars(c);
+                            DrawSupportX(c, kView, 0, 0, 0);
+                            DrawSupportY(c, kView, 0, 0, 0);
+                            DrawLoadX(c, kView, 4, 3, 1);
+                            DrawLoadY(c, kView, 4, 3, 1);
+                            DrawSupportX(c, kView, 4, 3, 0);
+                            DrawSupportY(c, kView, 4, 3, 0);
+                            DrawSupportY(c, kView, 8, 0, 0);
+                          })));
+}
+
 TEST_F(NodeEditorTest, F6RedrawsExactlyTheFixedDirectionsAndTheNonzeroLoads) {
   // Node 1 freed in x, node 2 fixed in x and its y load removed, node 3 loaded in x;
   // then F6 draws the bars and the symbols from the tables, node by node.

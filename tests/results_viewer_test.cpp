@@ -386,6 +386,26 @@ TEST_F(ResultsViewerTest, OnlyTheArrowsF6AndF12Act) {
   EXPECT_TRUE(ended.screen.pixels == entry.pixels);
 }
 
+// One bar whose coordinates print as 14 characters each: every coordinate runs
+// into the next field, and the next value, printed after it, covers its tail; so
+// at the entry and on every step.
+TEST(ResultsViewerLongTexts, ValuesOverlapInTheOrderTheyArePrinted) {
+  const fs::path dir = FreshDirectory("results-long");
+  const fs::path file =
+      WriteStructure(dir, "tiny",
+                     " 2.1E+11 \r\n 1 \r\n 1 \r\n"
+                     " 1.234567E-05 , 2.345678E-05 , 3.456789E-05 , 2.345678E-05 , 2.1E+11 , 1 \r\n"
+                     " 1 \r\n 1 \r\n 1 \r\n 2 \r\n 1 \r\n 2 \r\n 1 \r\n 0 \r\nx, 2 , 1000 \r\n");
+  const nlohmann::json solved = SolveWithTrussSolve(kTrussSolve, file);
+  for (const char* keys : {"", " Up", " Down"}) {
+    const Screen screen = Play(std::string("F4 tiny Enter F10 F10") + keys, dir).screen;
+    EXPECT_EQ(screen.Row(4).substr(0, 62),
+              "         x1: 1.234567E-0 2.345678E-0 3.456789E-0 2.345678E-05 ")
+        << keys;
+    EXPECT_TRUE(ShowsResultsOf(screen, solved, 1)) << keys;
+  }
+}
+
 // Every bar of a larger truss, reached going up past the last bar and coming
 // back down, and with Right and Left, shows what truss-solve gives for it.
 TEST(ResultsViewerWarren, EveryBarShowsTrussSolvesNumbers) {
