@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/solution_stage.h"
@@ -93,6 +94,86 @@ TEST(Solver, TriangleForcesDoNotDependOnTheOrderOfBarsAndEnds) {
       }
       // Vertical displacement of the top: the two inclined bars shorten equally.
       EXPECT_LT(a.DisplacementAt(2, 3, 1), 0.0f) << name;
+    }
+  }
+}
+
+// One bar between a pin and a node that can move only along the loaded
+// direction, entered both ways round.  u1 belongs to the bar's left end (end 1
+// of a vertical bar), u2 to the other, both along the bar's left-to-right (or
+// end-1-to-end-2) direction; the force is positive in tension whichever the end
+// order.  With E A = 2.1E+11 the moving end travels d = |F| L / (E A) along the
+// bar.
+TEST(Solver, AxialDisplacementsAndForceSignWhicheverWayABarIsEntered) {
+  struct Case {
+    std::string name;
+    TrussBar bar;
+    NodeCondition pin, moving;
+    double force, u1, u2;
+  };
+  const auto pin = [](float x, float y) { return NodeCondition{x, y, true, true}; };
+  // Held in y and loaded in x, or held in x and loaded in y.
+  const auto alongX = [](float x, float y, float load) {
+    return NodeCondition{x, y, false, true, load, 0};
+  };
+  const auto alongY = [](float x, float y, float load) {
+    return NodeCondition{x, y, true, false, 0, load};
+  };
+  const double d2 = 1000.0 * 2 / 2.1E+11, d5 = 1000.0 * 5 / 2.1E+11;
+  const std::vector<Case> cases = {
+      {"pushed", {0, 0, 2, 0}, pin(0, 0), alongX(2, 0, -1000), -1000, 0, -d2},
+      {"pushed, reversed", {2, 0, 0, 0}, pin(0, 0), alongX(2, 0, -1000), -1000, 0, -d2},
+      // The pin on the right: the left end moves away from it.
+      {"pin on the right", {0, 0, 2, 0}, pin(2, 0), alongX(0, 0, -1000), 1000, -d2, 0},
+      {"pin on the right, reversed", {2, 0, 0, 0}, pin(2, 0), alongX(0, 0, -1000), 1000, -d2, 0},
+      // A hanger is oriented downwards when entered from the top: end 1 (the top)
+      // stays and end 2 moves +d along it; entered from the bottom, end 1 (the
+      // bottom) moves -d along the upward direction.
+      {"hanger from the top", {0, 2, 0, 0}, pin(0, 2), alongY(0, 0, -1000), 1000, 0, d2},
+      {"hanger from the bottom", {0, 0, 0, 2}, pin(0, 2), alongY(0, 0, -1000), 1000, -d2, 0},
+      {"column from the bottom", {0, 0, 0, 2}, pin(0, 0), alongY(0, 2, -1000), -1000, 0, -d2},
+      {"column from the top", {0, 2, 0, 0}, pin(0, 0), alongY(0, 2, -1000), -1000, d2, 0},
+      // The 3-4-5 bar on a roller in y, pulled with 600 in x: F = 600 / 0.6.
+      {"inclined", {0, 0, 3, 4}, pin(0, 0), alongX(3, 4, 600), 1000, 0, d5},
+      {"inclined, from the top", {3, 4, 0, 0}, pin(0, 0), alongX(3, 4, 600), 1000, 0, d5},
+  };
+  for (const Case& c : cases) {
+    const AnalysedTruss a = testing::Solve({{c.bar}, {c.pin, c.moving}});
+    ASSERT_EQ(a.solver.dofCount, 1) << c.name;
+    EXPECT_TRUE(NearRelative(c.name + ": force", c.force, a.solver.barForce[1], 1E-5));
+    for (const auto& [label, expected, actual] : {std::tuple{"u1", c.u1, a.solver.axialU1[1]},
+                                                  std::tuple{"u2", c.u2, a.solver.axialU2[1]}}) {
+      if (expected == 0) {
+        EXPECT_EQ(actual, 0.0f) << c.name << ": " << label;
+      } else {
+        EXPECT_TRUE(NearRelative(c.name + ": " + label, expected, actual, 1E-5));
+      }
+    }
+  }
+}
+
+// A stored result beyond single precision is the fault "Overflow", wherever it
+// arises; nothing infinite is kept.
+TEST(Solver, ResultsBeyondSinglePrecisionAreOverflow) {
+  struct Case {
+    std::string name;
+    TestTruss truss;
+  };
+  const std::vector<Case> cases = {
+      // Two bars of stiffness 3E+38 meet at (1, 0): their sum is 6E+38.
+      {"assembled sum",
+       {{{0, 0, 1, 0, 3E+38f, 1}, {1, 0, 2, 0, 3E+38f, 1}},
+        {{0, 0, true, true}, {1, 0, false, true}, {2, 0, true, true}}}},
+      // A nearly vertical bar on a roller in y holds a load in x of 1E+37 with a
+      // force of 1E+37 / cosine = 1E+39; the displacement itself is small enough.
+      {"bar force", {{{0, 0, 1, 100}}, {{0, 0, true, true}, {1, 100, false, true, 1E+37f}}}},
+  };
+  for (const Case& c : cases) {
+    try {
+      testing::Solve(c.truss);
+      ADD_FAILURE() << c.name << ": expected Overflow";
+    } catch (const Fault& fault) {
+      EXPECT_STREQ(fault.what(), "Overflow") << c.name;
     }
   }
 }

@@ -80,8 +80,9 @@ struct Factorization {
 // no stiffness of its own once the earlier equations have moved with it.
 inline constexpr double kPivotFraction = 1E-9;
 
-// LDL^T in place, equation by equation: afterwards column j holds L(i, j) above
-// the diagonal and D(j) on it.  Stops at the first failing pivot.
+// LDL^T in place, equation by equation: afterwards entry (i, j) above the
+// diagonal holds L(j, i), row j of the unit lower triangle, and the diagonal
+// holds D(j).  Stops at the first failing pivot.
 Factorization FactorizeLdlt(SkylineMatrix& matrix);
 
 // Solves L D L^T x = rhs in place; rhs has entries 0..size (0 unused).
