@@ -25,20 +25,6 @@ std::string RestingStatus(const std::string& n) {
                  {{13, " " + n + " "}, {32, " 0 "}, {44, " 2.1E+11 "}, {66, " 1 "}});
 }
 
-void ExpectBars(const BarTable& bars, const std::vector<BarValues>& expected,
-                const std::string& name) {
-  ASSERT_EQ(bars.n, static_cast<int>(expected.size())) << name;
-  for (int i = 1; i <= bars.n; ++i) {
-    const BarValues& b = expected[i - 1];
-    EXPECT_EQ(bars.x1[i], b.x1) << name << ", bar " << i;
-    EXPECT_EQ(bars.y1[i], b.y1) << name << ", bar " << i;
-    EXPECT_EQ(bars.x2[i], b.x2) << name << ", bar " << i;
-    EXPECT_EQ(bars.y2[i], b.y2) << name << ", bar " << i;
-    EXPECT_EQ(bars.E[i], b.E) << name << ", bar " << i;
-    EXPECT_EQ(bars.A[i], b.A) << name << ", bar " << i;
-  }
-}
-
 TEST(BarInsertion, F2ShowsTheProposalForTheFirstBar) {
   const PlayResult run = Play(After("F2"), FreshDirectory("insert-open"));
   ASSERT_EQ(run.end.reason, ProgramEnd::Reason::KeysUsedUp) << run.EndLine();

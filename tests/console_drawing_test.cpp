@@ -16,27 +16,10 @@
 
 #include "shell/console_font.h"
 #include "shell/fault.h"
+#include "support/key_list.h"
 
 namespace truss {
 namespace {
-
-// Keys from a list; asking for one more ends the run as a used-up script does.
-class FakeFrontEnd : public FrontEnd {
- public:
-  std::deque<std::string> keys;
-  int shown = 0;
-  std::string PollKey() override { return Next(); }
-  std::string WaitKey() override { return Next(); }
-  void Show(const Screen&) override { ++shown; }
-
- private:
-  std::string Next() {
-    if (keys.empty()) throw ProgramEnd{ProgramEnd::Reason::KeysUsedUp, {}};
-    std::string key = keys.front();
-    keys.pop_front();
-    return key;
-  }
-};
 
 class ConsoleTest : public ::testing::Test {
  protected:
@@ -53,7 +36,7 @@ class ConsoleTest : public ::testing::Test {
     }
     return lit;
   }
-  FakeFrontEnd frontEnd;
+  testing::KeyList frontEnd;
   Console console;
 };
 

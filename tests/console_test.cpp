@@ -17,27 +17,10 @@
 
 #include "shell/console_font.h"
 #include "shell/fault.h"
+#include "support/key_list.h"
 
 namespace truss {
 namespace {
-
-// Keys from a list; asking for one more ends the run as a used-up script does.
-class FakeFrontEnd : public FrontEnd {
- public:
-  std::deque<std::string> keys;
-  int shown = 0;
-  std::string PollKey() override { return Next(); }
-  std::string WaitKey() override { return Next(); }
-  void Show(const Screen&) override { ++shown; }
-
- private:
-  std::string Next() {
-    if (keys.empty()) throw ProgramEnd{ProgramEnd::Reason::KeysUsedUp, {}};
-    std::string key = keys.front();
-    keys.pop_front();
-    return key;
-  }
-};
 
 std::string Padded(const std::string& text) {
   return text + std::string(80 - text.size(), ' ');
@@ -58,7 +41,7 @@ class ConsoleTest : public ::testing::Test {
     }
     return lit;
   }
-  FakeFrontEnd frontEnd;
+  testing::KeyList frontEnd;
   Console console;
 };
 
@@ -295,7 +278,7 @@ TEST_F(ConsoleTest, EndProgramEnds) {
 }
 
 TEST(ConsoleFiles, FilePathIsInTheProgramsFolder) {
-  FakeFrontEnd frontEnd;
+  testing::KeyList frontEnd;
   Console console(frontEnd, "/some/folder");
   EXPECT_EQ(console.FilePath("most.kce"), std::filesystem::path("/some/folder/most.kce"));
 }

@@ -9,26 +9,10 @@
 #include "shell/console.h"
 #include "shell/fault.h"
 #include "shell/key_table.h"
+#include "support/key_list.h"
 
 namespace truss {
 namespace {
-
-// Keys from a list; asking for one more ends the run as a used-up script does.
-class FakeFrontEnd : public FrontEnd {
- public:
-  std::deque<std::string> keys;
-  std::string PollKey() override { return Next(); }
-  std::string WaitKey() override { return Next(); }
-  void Show(const Screen&) override {}
-
- private:
-  std::string Next() {
-    if (keys.empty()) throw ProgramEnd{ProgramEnd::Reason::KeysUsedUp, {}};
-    std::string key = keys.front();
-    keys.pop_front();
-    return key;
-  }
-};
 
 const KeyTable kKeys = BuildKeyTable();
 const std::string kEnter = kKeys.enter;
@@ -96,7 +80,7 @@ TEST(InputNumber, EchoesEditsAndRefusesAllButOneNumber) {
        {"L: 42"}},
   };
   for (const NumberCase& c : cases) {
-    FakeFrontEnd frontEnd;
+    testing::KeyList frontEnd;
     frontEnd.keys.assign(c.keys.begin(), c.keys.end());
     Console console(frontEnd);
     console.OpenScreen();
@@ -118,7 +102,7 @@ TEST(InputNumber, EchoesEditsAndRefusesAllButOneNumber) {
 }
 
 TEST(InputNumber, TypedCharactersAreInTheTextColour) {
-  FakeFrontEnd frontEnd;
+  testing::KeyList frontEnd;
   const auto keys = Typed("123") + kBackspace + kEnter;
   frontEnd.keys.assign(keys.begin(), keys.end());
   Console console(frontEnd);
@@ -154,7 +138,7 @@ TEST(InputText, RefusesACommaAfterTheText) {
       {"escape", Typed("abc") + kEsc + Typed("x") + kEnter, "x", {"N:x"}},
   };
   for (const TextCase& c : cases) {
-    FakeFrontEnd frontEnd;
+    testing::KeyList frontEnd;
     frontEnd.keys.assign(c.keys.begin(), c.keys.end());
     Console console(frontEnd);
     console.OpenScreen();
@@ -171,7 +155,7 @@ TEST(InputText, RefusesACommaAfterTheText) {
 // A line never wraps: characters typed past column 80 are ignored, and the
 // text and the rows below stay as they were.
 TEST(InputText, ALineLongerThanTheRowStopsAtColumn80) {
-  FakeFrontEnd frontEnd;
+  testing::KeyList frontEnd;
   const auto keys = Typed(std::string(85, 'x')) + kBackspace + Typed("yz") + kEnter;
   frontEnd.keys.assign(keys.begin(), keys.end());
   Console console(frontEnd);
@@ -189,7 +173,7 @@ TEST(InputText, ALineLongerThanTheRowStopsAtColumn80) {
 }
 
 TEST(InputText, APromptEndingInColumn80LeavesNoRoomToType) {
-  FakeFrontEnd frontEnd;
+  testing::KeyList frontEnd;
   const auto keys = Typed("abc") + kEnter;
   frontEnd.keys.assign(keys.begin(), keys.end());
   Console console(frontEnd);
@@ -205,7 +189,7 @@ TEST(InputText, APromptEndingInColumn80LeavesNoRoomToType) {
 // Input on the last row scrolls the screen for the row after it; the
 // "Redo from start" rows scroll it further, never writing outside the grid.
 TEST(InputNumber, OnTheLastRowScrolls) {
-  FakeFrontEnd frontEnd;
+  testing::KeyList frontEnd;
   const auto keys = Typed("1,5") + kEnter + Typed("8") + kEnter;
   frontEnd.keys.assign(keys.begin(), keys.end());
   Console console(frontEnd);
@@ -224,7 +208,7 @@ TEST(InputNumber, OnTheLastRowScrolls) {
 }
 
 TEST(InputNumber, NoKeyLeftEndsTheRun) {
-  FakeFrontEnd frontEnd;
+  testing::KeyList frontEnd;
   frontEnd.keys = {"1"};
   Console console(frontEnd);
   console.OpenScreen();

@@ -20,6 +20,7 @@
 #include "shell/front_end.h"
 #include "shell/program_state.h"
 #include "shell/script_front_end.h"
+#include "support/example_file.h"
 #include "support/play.h"
 
 namespace truss {
@@ -30,18 +31,8 @@ using truss::testing::Play;
 using truss::testing::ReadFile;
 
 namespace fs = std::filesystem;
-
-const std::string kTwoBarLines =
-    " 2.1E+11 \r\n"
-    " 1 \r\n"
-    " 2 \r\n"
-    " 0 , 0 , 4 , 3 , 2.1E+11 , 1 \r\n"
-    " 4 , 3 , 8 , 0 , 2.1E+11 , 1 \r\n";
-
-// Node 1 fixed in x and y, node 3 fixed in y, -1000 in y at node 2.
-const std::string kExampleFile = kTwoBarLines +
-                                 " 1 \r\n 1 \r\n 1 \r\n 2 \r\n 1 \r\n 3 \r\n 0 \r\n 1 \r\n"
-                                 "y, 2 ,-1000 \r\n";
+using truss::testing::kExampleFile;
+using truss::testing::kTwoBarLines;
 
 const std::string kPromptOnLoad = "zadej jmeno souboru (bez pripony):";
 const std::string kPromptOnSave = "Zadej jmeno souboru (bez pripony):";

@@ -14,6 +14,8 @@
 #include "shell/console.h"
 #include "shell/fault.h"
 #include "shell/front_end.h"
+#include "support/example_file.h"
+#include "support/key_list.h"
 #include "support/play.h"
 
 namespace truss {
@@ -24,10 +26,7 @@ using testing::FreshDirectory;
 using testing::Play;
 using testing::PlayResult;
 using testing::ReadFile;
-
-const std::string kExampleFile =
-    " 2.1E+11 \r\n 1 \r\n 2 \r\n 0 , 0 , 4 , 3 , 2.1E+11 , 1 \r\n 4 , 3 , 8 , 0 , 2.1E+11 , 1 \r\n"
-    " 1 \r\n 1 \r\n 1 \r\n 2 \r\n 1 \r\n 3 \r\n 0 \r\n 1 \r\ny, 2 ,-1000 \r\n";
+using truss::testing::kExampleFile;
 
 // The loader fits the viewport to the largest x and y.
 const Viewport kView = ComputeViewport(8, 3);
@@ -36,16 +35,9 @@ struct Place {
 };
 const Place kNode[] = {{0, 0}, {0, 0}, {4, 3}, {8, 0}};  // nodes 1..3
 
-class NoKeys : public FrontEnd {
- public:
-  std::string PollKey() override { throw ProgramEnd{ProgramEnd::Reason::KeysUsedUp, ""}; }
-  std::string WaitKey() override { throw ProgramEnd{ProgramEnd::Reason::KeysUsedUp, ""}; }
-  void Show(const Screen&) override {}
-};
-
 // The picture a sequence of drawing calls gives on a cleared screen.
 Screen Drawn(const std::function<void(Console&)>& draw) {
-  NoKeys keys;
+  testing::KeyList keys;
   Console console(keys);
   console.OpenScreen();
   console.ClearScreen();

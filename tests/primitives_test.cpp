@@ -9,17 +9,10 @@
 #include "shell/console.h"
 #include "shell/fault.h"
 #include "shell/front_end.h"
+#include "support/key_list.h"
 
 namespace truss {
 namespace {
-
-// The primitives draw without reading keys: a front end with no keys at all.
-class NoKeys : public FrontEnd {
- public:
-  std::string PollKey() override { throw ProgramEnd{ProgramEnd::Reason::KeysUsedUp, ""}; }
-  std::string WaitKey() override { throw ProgramEnd{ProgramEnd::Reason::KeysUsedUp, ""}; }
-  void Show(const Screen&) override {}
-};
 
 struct Pixel {
   int x, y, colour;
@@ -45,7 +38,7 @@ class PrimitivesTest : public ::testing::Test {
           << what << ": pixel (" << p.x << ", " << p.y << ")";
   }
 
-  NoKeys frontEnd;
+  testing::KeyList frontEnd;  // no keys: the primitives read none
   Console console;
   Viewport view = ComputeViewport(15, 8);
 };

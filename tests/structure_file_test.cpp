@@ -16,9 +16,13 @@
 #include "nodes/node_numbering.h"
 #include "nodes/node_table.h"
 #include "shell/fault.h"
+#include "support/example_file.h"
 
 namespace truss {
 namespace {
+
+using truss::testing::kExampleFile;
+using truss::testing::kTwoBarLines;
 
 struct Bar {
   float x1, y1, x2, y2, E, A;
@@ -78,26 +82,6 @@ NodeTable MakeNodes(const std::vector<int>& freeX, const std::vector<int>& freeY
 }
 
 const std::vector<Bar> kTwoBars = {{0, 0, 4, 3, 2.1E+11f, 1}, {4, 3, 8, 0, 2.1E+11f, 1}};
-
-const std::string kTwoBarLines =
-    " 2.1E+11 \r\n"
-    " 1 \r\n"
-    " 2 \r\n"
-    " 0 , 0 , 4 , 3 , 2.1E+11 , 1 \r\n"
-    " 4 , 3 , 8 , 0 , 2.1E+11 , 1 \r\n";
-
-// Two bars, node 1 fixed in x and y, node 3 fixed in y, -1000 in y at node 2,
-// saved from the node editor.
-const std::string kExampleFile = kTwoBarLines +
-                                 " 1 \r\n"
-                                 " 1 \r\n"
-                                 " 1 \r\n"
-                                 " 2 \r\n"
-                                 " 1 \r\n"
-                                 " 3 \r\n"
-                                 " 0 \r\n"
-                                 " 1 \r\n"
-                                 "y, 2 ,-1000 \r\n";
 
 NodeTable ExampleNodes() {
   return MakeNodes({0, 1, 1}, {0, 1, 0}, {0, 0, 0}, {0, -1000, 0});

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/example_file.h"
 #include "support/play.h"
 #include "support/results_screen.h"
 
@@ -23,6 +24,8 @@ using truss::testing::ShowsResultsOf;
 using truss::testing::SolveWithTrussSolve;
 
 namespace fs = std::filesystem;
+using truss::testing::kExampleFile;
+using truss::testing::kTwoBarLines;
 
 const fs::path kTrussSolve = fs::path(TRUSS_BINARY_DIR) / "truss-solve";
 
@@ -37,29 +40,13 @@ const std::string kTwoBars =
     " F2 Right Right Enter 8 Enter F4"
     " F10";
 
-const std::string kTwoBarLines =
-    " 2.1E+11 \r\n"
-    " 1 \r\n"
-    " 2 \r\n"
-    " 0 , 0 , 4 , 3 , 2.1E+11 , 1 \r\n"
-    " 4 , 3 , 8 , 0 , 2.1E+11 , 1 \r\n";
-
 TEST(WholeRun, BuildingTheExampleFromNothingSavesItAndReportsTheMechanism) {
   // Node 1 fixed in x and y, node 3 in y, -1000 in y at node 2, saved.
   const fs::path dir = FreshDirectory("whole-example");
   const PlayResult run =
       Play(kTwoBars + " x y Up Up y Down Ctrl+Y -1000 Enter Ctrl+S example Enter F10", dir);
 
-  EXPECT_EQ(ReadFile(dir / "example.kce"), kTwoBarLines +
-                                               " 1 \r\n"
-                                               " 1 \r\n"
-                                               " 1 \r\n"
-                                               " 2 \r\n"
-                                               " 1 \r\n"
-                                               " 3 \r\n"
-                                               " 0 \r\n"
-                                               " 1 \r\n"
-                                               "y, 2 ,-1000 \r\n");
+  EXPECT_EQ(ReadFile(dir / "example.kce"), kExampleFile);
 
   // Pin and roller on two bars that do not form a triangle: node 3 slides in x
   // while node 2 drops.  With equations 1, 2 for node 2 and 3 for node 3 in x,

@@ -29,10 +29,7 @@ void DeleteBars(ProgramState& state) {
   BarTable& bars = state.structure.bars;
   if (bars.n <= 0) return;
 
-  console.SetTextColour(kEscHintColour);
-  WriteAt(console, kCommandRow, kEscColumn, kEscHint);
-  state.activeBar = bars.n;
-  ShowSelectedBarAtStart(state);
+  OpenBarSelection(state);
 
   for (;;) {
     const std::string key = console.PollKey();

@@ -12,10 +12,7 @@ void EditBars(ProgramState& state) {
   BarTable& bars = state.structure.bars;
   if (bars.n <= 0) return;
 
-  console.SetTextColour(kEscHintColour);
-  WriteAt(console, kCommandRow, kEscColumn, kEscHint);
-  state.activeBar = bars.n;
-  ShowSelectedBarAtStart(state);
+  OpenBarSelection(state);
   console.SetTextColour(kHintColour);
   WriteAt(console, 1, kEAHintColumn, kEAHint);
 

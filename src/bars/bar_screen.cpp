@@ -61,6 +61,13 @@ void ShowSelectedBarAtStart(ProgramState& state) {
   ShowActiveBarValues(state, 0);
 }
 
+void OpenBarSelection(ProgramState& state) {
+  state.console.SetTextColour(kEscHintColour);
+  WriteAt(state.console, kCommandRow, kEscColumn, kEscHint);
+  state.activeBar = state.structure.bars.n;
+  ShowSelectedBarAtStart(state);
+}
+
 void StepSelection(ProgramState& state, int step) {
   Console& console = state.console;
   const BarTable& bars = state.structure.bars;

@@ -59,6 +59,10 @@ void EnterSectionValue(ProgramState& state, int column, float& value, float fall
 // editing and deletion open: number in colour 13, its E and A in colour 12.
 void ShowSelectedBarAtStart(ProgramState& state);
 
+// How editing and deletion open: "ESC - navrat" at (4, 68) in colour 11, then
+// the last bar selected and shown as ShowSelectedBarAtStart does.
+void OpenBarSelection(ProgramState& state);
+
 // Up/Right (step +1) or Down/Left (step -1) in editing and deletion: the old bar
 // drawn Normal, the selection moved and held within 1..n (it does not wrap), the
 // new bar drawn Selected and shown on the status row.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <gtest/gtest.h>
+
 #include "bars/bar_editor.h"
 #include "draw/primitives.h"
 #include "draw/viewport.h"
@@ -85,6 +87,20 @@ std::string ColourRowWith(char base, const std::vector<ColourRun>& runs) {
     row.replace(run.column - 1, run.length, run.length, "0123456789abcdef"[run.colour]);
   }
   return row;
+}
+
+void ExpectBars(const BarTable& bars, const std::vector<BarValues>& expected,
+                const std::string& name) {
+  ASSERT_EQ(bars.n, static_cast<int>(expected.size())) << name;
+  for (int i = 1; i <= bars.n; ++i) {
+    const BarValues& b = expected[i - 1];
+    EXPECT_EQ(bars.x1[i], b.x1) << name << ", bar " << i;
+    EXPECT_EQ(bars.y1[i], b.y1) << name << ", bar " << i;
+    EXPECT_EQ(bars.x2[i], b.x2) << name << ", bar " << i;
+    EXPECT_EQ(bars.y2[i], b.y2) << name << ", bar " << i;
+    EXPECT_EQ(bars.E[i], b.E) << name << ", bar " << i;
+    EXPECT_EQ(bars.A[i], b.A) << name << ", bar " << i;
+  }
 }
 
 }  // namespace truss::testing

@@ -83,4 +83,8 @@ inline constexpr std::string_view kHelpRow =
 inline constexpr std::string_view kStatusLabels =
     "Pocet prutu:      Aktivni prut:          E:                    A:              ";
 
+// The bar table holds exactly `expected`, bar for bar (a failure names `name`).
+void ExpectBars(const BarTable& bars, const std::vector<BarValues>& expected,
+                const std::string& name);
+
 }  // namespace truss::testing
