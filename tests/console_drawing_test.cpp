@@ -16,29 +16,13 @@
 
 #include "shell/console_font.h"
 #include "shell/fault.h"
+#include "support/console_fixture.h"
 #include "support/key_list.h"
 
 namespace truss {
 namespace {
 
-class ConsoleTest : public ::testing::Test {
- protected:
-  ConsoleTest() : console(frontEnd) { console.OpenScreen(); }
-  const Screen& screen() const { return console.GetScreen(); }
-  using Pixels = std::set<std::pair<int, int>>;
-  // Every pixel that is not colour 0.
-  Pixels Lit() const {
-    Pixels lit;
-    for (int y = 0; y < Screen::kHeight; ++y) {
-      for (int x = 0; x < Screen::kWidth; ++x) {
-        if (screen().Pixel(x, y) != 0) lit.insert({x, y});
-      }
-    }
-    return lit;
-  }
-  testing::KeyList frontEnd;
-  Console console;
-};
+using testing::ConsoleTest;
 
 // ---- drawing ----
 
