@@ -91,7 +91,8 @@ void NumberDofs(const BarTable& bars, const NodeTable& nodes, SolverTables& solv
 void AssembleGlobalMatrix(const BarTable& bars, const ElementTable& elements, SolverTables& solver);
 void ApplyLoads(const NodeTable& nodes, SolverTables& solver);
 // Gauss-Jordan elimination of the augmented matrix; throws SingularSystem.  Skips
-// only updates that change no bit, so its results equal the plain sweep's.
+// the updates outside the band and accounts for the signs of the zeros they would
+// have made, so that it leaves the plain sweep's matrix bit for bit.
 void SolveEquations(SolverTables& solver);
 // The same elimination, every update performed over the whole rows: the
 // reference for SolveEquations.
