@@ -4,12 +4,16 @@
 // hashed node numbering against the scans over earlier bars and nodes.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
@@ -25,6 +29,7 @@
 #include "nodes/node_numbering.h"
 #include "nodes/node_table.h"
 #include "shell/fault.h"
+#include "support/play.h"
 
 namespace truss {
 namespace {
@@ -450,10 +455,24 @@ TEST(PerformanceOracle, EquationsBeyondTheMachineAreOutOfMemory) {
     s.bars.E[i] = 2.1E+11f;
     s.bars.A[i] = 1;
   }
-  const SolveOutcome outcome =
-      SolveStructureText(StructureFileText(s, NodeTable{}), Precision::Single);
+  const std::string text = StructureFileText(s, NodeTable{});
+  const SolveOutcome outcome = SolveStructureText(text, Precision::Single);
   ASSERT_FALSE(outcome.report.has_value());
   EXPECT_EQ(outcome.failure.message, "Out of memory");
+
+  // The same file in the program (the fatal stop when the node editor is left)
+  // and in truss-solve (the message and exit status 1).
+  const std::filesystem::path dir = testing::FreshDirectory("out-of-memory");
+  std::ofstream(dir / "huge.kce", std::ios::binary) << text;
+  EXPECT_EQ(testing::Play("F4 huge Enter F10 F10", dir).EndLine(), "end: fatal: Out of memory");
+  const std::string command = std::string(TRUSS_BINARY_DIR) + "/truss-solve '" +
+                              (dir / "huge.kce").string() + "' >'" + (dir / "out").string() +
+                              "' 2>'" + (dir / "err").string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testing::ReadFile(dir / "out"), "");
+  EXPECT_EQ(testing::ReadFile(dir / "err"), "Out of memory\n");
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <random>
 #include <string>
 
+#include "analysis/solve_report.h"
 #include "support/truss_models.h"
 
 namespace truss::testing {
@@ -88,6 +91,26 @@ TEST(FindMechanism, HandMadeTrusses) {
     ASSERT_TRUE(found) << c.name << ": not reported";
     EXPECT_EQ(*found, *c.expected) << c.name;
     ExpectEquationMoves(t, *found, c.name);
+  }
+}
+
+// Not reported, and solved: the program's single-precision forces of the panels
+// with areas 1 and 1E-4 side by side agree with the dense reference solve.
+TEST(FindMechanism, StronglyDifferentAreasAreSolved) {
+  const HandCase c = HandCases().back();
+  ASSERT_EQ(std::string(c.name), "areas 1 and 1E-4 side by side");
+  const TrussTables t = MakeTables(c.truss);
+  const ReferenceSolution reference = ReferenceSolve(t);
+  const SolveOutcome outcome = SolveStructureText(StructureFileFor(c.truss), Precision::Single);
+  ASSERT_TRUE(outcome.report) << outcome.failure.message;
+  ASSERT_EQ(outcome.report->bars.size(), static_cast<std::size_t>(t.bars.n));
+  double largest = 0;
+  for (int i = 1; i <= t.bars.n; ++i) largest = std::max(largest, std::abs(reference.force[i]));
+  ASSERT_GT(largest, 0);
+  for (int i = 1; i <= t.bars.n; ++i) {
+    EXPECT_NEAR(outcome.report->bars[static_cast<std::size_t>(i - 1)].force, reference.force[i],
+                1E-4 * largest)
+        << "bar " << i;
   }
 }
 

@@ -1,13 +1,17 @@
 // truss-solve run as a process on structure files written into a folder of the
-// test's own: the table and JSON against a hand solution, the usage and file
-// errors, the mechanism report, the accuracy warning, the double-precision solve
+// test's own: the table and JSON against a hand solution, the default output
+// against the program's own solve bit for bit, the usage and file errors, the
+// mechanism report, the accuracy figure and warning, the double-precision solve
 // against a dense reference solution, and the SVG picture rendered and looked at.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +23,8 @@
 #include <vector>
 
 #include "shell/number_text.h"
+#include "support/engine_fixture.h"
+#include "support/example_file.h"
 #include "support/play.h"
 #include "support/png_image.h"
 #include "support/truss_models.h"
@@ -243,6 +249,23 @@ TEST(TrussSolveErrors, FileErrorsGiveTheProgramsMessageAndExitOne) {
   }
 }
 
+// Results that cannot be written out are an error with the program's message.
+TEST(TrussSolveErrors, AFullDiskIsAnErrorWithAMessage) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const fs::path dir = FreshDirectory("truss_solve_full");
+  const std::string file = Write(dir / "triangle.kce", kTriangle);
+  for (const char* format : {"table", "json", "svg"}) {
+    SCOPED_TRACE(format);
+    const std::string command = Quoted(std::string(TRUSS_BINARY_DIR) + "/truss-solve") +
+                                " --format " + format + " " + Quoted(file) + " >/dev/full 2>" +
+                                Quoted((dir / "err").string());
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(ReadFile(dir / "err"), "Disk full\n");
+  }
+}
+
 // The rank of a symmetric matrix by Gaussian elimination with full pivoting,
 // entries below 1E-9 of the largest counted as zero.
 int Rank(std::vector<std::vector<double>> m) {
@@ -350,6 +373,20 @@ TEST(TrussSolveMechanism, NamesANodeThatCanReallyMove) {
   }
 }
 
+// The two bars of the structure file's example on a pin and a roller: the roller,
+// node 3, slides in x.
+TEST(TrussSolveMechanism, TheExampleFileNamesNode3InX) {
+  const fs::path dir = FreshDirectory("truss_solve_example");
+  const std::string file = Write(dir / "two-bars.kce", kExampleFile);
+  const SolveRun j = Solve({"--format", "json", file});
+  EXPECT_EQ(j.status, 1);
+  EXPECT_EQ(json::parse(j.out),
+            json({{"error", "Je to linearne zavisle"}, {"node", 3}, {"direction", "x"}}));
+  const SolveRun t = Solve({file});
+  EXPECT_EQ(t.status, 1);
+  EXPECT_EQ(t.err, "Je to linearne zavisle\nmechanism: node 3 can move in x without resistance\n");
+}
+
 TEST(TrussSolveAccuracy, SlenderLatticeWarnsAndCompactTrussDoesNot) {
   const fs::path dir = FreshDirectory("truss_solve_accuracy");
   const std::string slender = Write(dir / "slender.kce", StructureFileFor(Lattice(200, 2)));
@@ -360,6 +397,9 @@ TEST(TrussSolveAccuracy, SlenderLatticeWarnsAndCompactTrussDoesNot) {
   EXPECT_GT(r["accuracy"].get<double>(), 1E-3);
   EXPECT_NE(j.err.find("warning: "), std::string::npos) << j.err;
   EXPECT_NE(j.err.find("--precision double"), std::string::npos) << j.err;
+  // The warning names the figure, as the number text form writes it.
+  const std::string figure = Trimmed(NumberText(static_cast<float>(r["accuracy"].get<double>())));
+  EXPECT_NE(j.err.find(" " + figure + " "), std::string::npos) << figure << "\n" << j.err;
   const SolveRun t = Solve({slender});
   EXPECT_EQ(t.status, 0);
   EXPECT_EQ(t.err, j.err);
@@ -425,6 +465,103 @@ TEST(TrussSolveAccuracy, DoublePrecisionAgreesWithADenseReferenceSolve) {
     const SolveRun single = Solve({"--format", "json", file});
     ASSERT_EQ(single.status, 0) << single.err;
     EXPECT_LT(json::parse(single.out)["residual"].get<double>(), 1E-4);
+  }
+}
+
+// The default output is the program's own single-precision solve: every force,
+// axial displacement and node displacement in the JSON reads back to the very
+// float the program's stages give for the same bars (solved here without the
+// rigidity check or anything else truss-solve adds).  The residual and the
+// accuracy figure agree with values computed here from the dense stiffness and
+// the reference solve.
+TEST(TrussSolveOutput, DefaultIsTheProgramsSolveBitForBitWithCheckedFigures) {
+  const fs::path dir = FreshDirectory("truss_solve_bits");
+  std::mt19937 random(31);
+  for (int trial = 0; trial < 8; ++trial) {
+    const int points = 3 + 5 * trial;
+    SCOPED_TRACE("trial " + std::to_string(trial) + " (" + std::to_string(points) + " points)");
+    const Truss truss = RandomRigidTruss(random, points);
+    TestTruss program;
+    for (const TrussMember& m : truss.members) {
+      const TrussPoint &a = truss.points[static_cast<std::size_t>(m.a)],
+                       &b = truss.points[static_cast<std::size_t>(m.b)];
+      program.bars.push_back({a.x, a.y, b.x, b.y, m.E, m.A});
+    }
+    for (const TrussPoint& p : truss.points) {
+      program.conditions.push_back({p.x, p.y, p.fixedX, p.fixedY, p.loadX, p.loadY});
+    }
+    const AnalysedTruss solved = truss::testing::Solve(program);
+
+    const SolveRun run = Solve({"--format", "json", Write(dir / "t.kce", StructureFileFor(truss))});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json r = json::parse(run.out);
+    ASSERT_EQ(r["bars"].size(), static_cast<std::size_t>(solved.bars.n));
+    ASSERT_EQ(r["nodes"].size(), static_cast<std::size_t>(solved.nodes.nodeCount));
+    auto same = [](const json& value, float expected) {
+      const float read = static_cast<float>(value.get<double>());
+      return std::memcmp(&read, &expected, sizeof read) == 0;
+    };
+    for (int i = 1; i <= solved.bars.n; ++i) {
+      const json& bar = r["bars"][static_cast<std::size_t>(i - 1)];
+      EXPECT_TRUE(same(bar["force"], solved.solver.barForce[i])) << "bar " << i << " " << bar;
+      EXPECT_TRUE(same(bar["u1"], solved.solver.axialU1[i])) << "bar " << i << " " << bar;
+      EXPECT_TRUE(same(bar["u2"], solved.solver.axialU2[i])) << "bar " << i << " " << bar;
+    }
+    for (int q = 1; q <= solved.nodes.nodeCount; ++q) {
+      const json& node = r["nodes"][static_cast<std::size_t>(q - 1)];
+      ASSERT_TRUE(same(node["x"], solved.nodes.nodeX[q]) && same(node["y"], solved.nodes.nodeY[q]))
+          << "node " << q << " " << node;
+      EXPECT_TRUE(
+          same(node["ux"], solved.DisplacementAt(solved.nodes.nodeX[q], solved.nodes.nodeY[q], 0)))
+          << "node " << q << " " << node;
+      EXPECT_TRUE(
+          same(node["uy"], solved.DisplacementAt(solved.nodes.nodeX[q], solved.nodes.nodeY[q], 1)))
+          << "node " << q << " " << node;
+    }
+
+    // ||K u - f|| / ||f|| of the reported displacements, from the dense stiffness.
+    const TrussTables tables = MakeTables(truss);
+    const std::vector<std::vector<double>> k = DenseStiffness(tables);
+    std::vector<double> u(k.size(), 0.0), f(k.size(), 0.0);
+    for (int q = 1; q <= tables.nodes.nodeCount; ++q) {
+      const json& node = r["nodes"][static_cast<std::size_t>(q - 1)];
+      const int dx = tables.numbering.dofX[static_cast<std::size_t>(q)];
+      const int dy = tables.numbering.dofY[static_cast<std::size_t>(q)];
+      if (dx != 0) {
+        u[static_cast<std::size_t>(dx - 1)] = node["ux"].get<double>();
+        f[static_cast<std::size_t>(dx - 1)] = node["loadX"].get<double>();
+      }
+      if (dy != 0) {
+        u[static_cast<std::size_t>(dy - 1)] = node["uy"].get<double>();
+        f[static_cast<std::size_t>(dy - 1)] = node["loadY"].get<double>();
+      }
+    }
+    double residual2 = 0, load2 = 0;
+    for (std::size_t i = 0; i < k.size(); ++i) {
+      double ku = 0;
+      for (std::size_t j = 0; j < k.size(); ++j) ku += k[i][j] * u[j];
+      residual2 += (ku - f[i]) * (ku - f[i]);
+      load2 += f[i] * f[i];
+    }
+    if (load2 > 0) {
+      const double residual = std::sqrt(residual2 / load2);
+      EXPECT_NEAR(r["residual"].get<double>(), residual, 1E-6 * residual + 1E-15);
+    }
+
+    // The accuracy figure: the largest difference from the reference forces over
+    // the largest reference force.
+    const ReferenceSolution reference = ReferenceSolve(tables);
+    double difference = 0, largest = 0;
+    for (int i = 1; i <= tables.bars.n; ++i) {
+      const double exact = reference.force[static_cast<std::size_t>(i)];
+      difference = std::max(
+          difference,
+          std::abs(r["bars"][static_cast<std::size_t>(i - 1)]["force"].get<double>() - exact));
+      largest = std::max(largest, std::abs(exact));
+    }
+    if (largest > 0) {
+      EXPECT_NEAR(r["accuracy"].get<double>(), difference / largest, 1E-3 * difference / largest);
+    }
   }
 }
 
@@ -570,6 +707,30 @@ TEST(TrussSolveSvg, BracketDrawnWithSignColoursArrowsLegendAndDeformedShape) {
     // To scale: bar 2 spans 3 m across and 2 m down.
     EXPECT_NEAR((bar2.y2 - bar2.y1) / (bar2.x2 - bar2.x1), 2.0 / 3, 1E-3);
 
+    // The deformed bar 1 runs from the pin (node 1, which stays) to node 2 moved
+    // by its displacement times the stated magnification, at the drawing's scale
+    // (y downwards on the page).
+    const double pixelsPerMetre = (bar1.x2 - bar1.x1) / 3;
+    const json& node2 = r["nodes"][1];
+    const Segment deformed1 = LineOf(ElementWithId(svg, "deformed"));
+    ASSERT_TRUE(deformed1.Valid()) << svg;
+    EXPECT_NEAR(deformed1.x1, bar1.x1, 0.011);
+    EXPECT_NEAR(deformed1.y1, bar1.y1, 0.011);
+    EXPECT_NEAR(deformed1.x2, bar1.x2 + node2["ux"].get<double>() * magnification * pixelsPerMetre,
+                0.011);
+    EXPECT_NEAR(deformed1.y2, bar1.y2 - node2["uy"].get<double>() * magnification * pixelsPerMetre,
+                0.011);
+    // Supports at the two fixed nodes (1 and 3), none at node 2.
+    const std::string supports = ElementWithId(svg, "supports");
+    auto supportAt = [&supports](double x, double y) {
+      char point[40];
+      std::snprintf(point, sizeof point, "points=\"%.2f,%.2f ", x, y);
+      return supports.find(point) != std::string::npos;
+    };
+    EXPECT_TRUE(supportAt(bar1.x1, bar1.y1)) << supports;
+    EXPECT_TRUE(supportAt(bar2.x1, bar2.y1)) << supports;
+    EXPECT_FALSE(supportAt(bar1.x2, bar1.y2)) << supports;
+
     // Arrows: the load on node 2 points down, the reaction at node 3 up.
     const std::string load = ElementWithId(svg, "load-y-2");
     const std::string reaction = ElementWithId(svg, "reaction-y-3");
@@ -602,6 +763,34 @@ TEST(TrussSolveSvg, BracketDrawnWithSignColoursArrowsLegendAndDeformedShape) {
       EXPECT_TRUE(ColourNear(image, x2, y2, tension.c_str()));
       EXPECT_FALSE(ColourNear(image, x2, y2, compression.c_str(), 6));
     }
+    // The deformed bar 1 is drawn dashed: along it dark pixels and gaps alternate.
+    int dark = 0, light = 0;
+    for (double t = 0.2; t < 0.95; t += 0.0125) {
+      const int x = static_cast<int>(std::lround(deformed1.x1 + t * (deformed1.x2 - deformed1.x1)));
+      const int y = static_cast<int>(std::lround(deformed1.y1 + t * (deformed1.y2 - deformed1.y1)));
+      int darkest = 255;
+      for (int dy = -1; dy <= 1; ++dy) {
+        const Rgb p = image.At(x, y + dy);
+        darkest = std::min(darkest, std::max({int{p.r}, int{p.g}, int{p.b}}));
+      }
+      if (darkest < 160) ++dark;
+      if (darkest > 240) ++light;
+    }
+    EXPECT_GT(dark, 15) << "the deformed shape is not drawn";
+    EXPECT_GT(light, 8) << "the deformed shape is not dashed";
+    // Below the pin at node 1 its support is drawn; below node 2 nothing is.
+    auto darkBelow = [&image](double x, double y) {
+      for (int dy = 6; dy <= 20; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+          const Rgb p = image.At(static_cast<int>(std::lround(x)) + dx,
+                                 static_cast<int>(std::lround(y)) + dy);
+          if (std::max({int{p.r}, int{p.g}, int{p.b}}) < 160) return true;
+        }
+      }
+      return false;
+    };
+    EXPECT_TRUE(darkBelow(bar1.x1, bar1.y1));
+    EXPECT_FALSE(darkBelow(bar1.x2, bar1.y2));
     const double loadMiddleY = (loadLine.y1 + loadLine.y2) / 2;
     EXPECT_TRUE(ColourNear(image, loadLine.x1, loadMiddleY, loadColour.c_str()));
     const double reactionMiddleY = (reactionLine.y1 + reactionLine.y2) / 2;

@@ -2,6 +2,7 @@
 // as a table, as JSON or as an SVG picture.  Everything but the command line lives
 // in the library.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -57,5 +58,11 @@ int main(int argc, char** argv) {
   }
   if (const auto warning = truss::AccuracyWarning(report)) std::cerr << *warning;
   std::cout.flush();
-  return std::cout ? 0 : kFailed;
+  if (!std::cout) {
+    // The results could not be written out: say so, as a failed save does.
+    const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+    std::cerr << (full ? "Disk full" : "Device I/O error") << "\n";
+    return kFailed;
+  }
+  return 0;
 }
