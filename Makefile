@@ -42,6 +42,7 @@ test: test-plain test-asan
 
 bench: build
 	./$(BUILD)/bench/truss-bench
+	sh bench/idle_cpu.sh ./$(BUILD)/truss
 
 # Each fuzz target for FUZZ_SECONDS; new inputs go to build-fuzz/, crashes to
 # fuzz/findings/ (turn each into a corpus file and a regression test).

@@ -125,13 +125,62 @@ for keys in "$@"; do
   [ $agreed = yes ] && rm -rf "$work"
 done
 
-# F12 at the start menu ends the program at once, with status 0.
+# At the start menu: the window opens at the largest whole-number scale that
+# fits the display; a resized window shows the picture at a whole-number scale, centred on black; F12 ends
+# the program at once, with status 0.
 work=$(mktemp -d "${TMPDIR:-/tmp}/truss-window-f12.XXXXXX")
+mkdir "$work/play"
+"$play" --dir "$work/play" --png "$work/expected.png" >/dev/null
 (cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$truss") &
 pid=$!
+letterboxed=no
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^truss$' | head -n 1)
 if [ -n "$wid" ]; then
   xdotool windowfocus --sync "$wid"
+  grabbed=no
+  tries=0
+  while [ $tries -lt 20 ]; do
+    if grab; then
+      grabbed=yes
+      break
+    fi
+    tries=$((tries + 1))
+    sleep 0.2
+  done
+  if [ $grabbed = yes ]; then
+    # The test's own display is 1600 x 1200: the scale must be 2.
+    display=$(xdotool getdisplaygeometry)
+    display_width=${display% *}
+    display_height=${display#* }
+    larger=$((scale + 1))
+    if [ $((640 * larger)) -le "$display_width" ] && [ $((480 * larger)) -le "$display_height" ]; then
+      echo "the window's scale $scale is not the largest that fits ${display_width}x${display_height}" >&2
+      failures=$((failures + 1))
+    fi
+  else
+    echo "the start menu's window is not the screen at a whole-number scale" >&2
+    failures=$((failures + 1))
+  fi
+
+  xdotool windowsize --sync "$wid" 1000 800
+  convert "$work/expected.png" -background black -gravity center -extent 1000x800 \
+    "$work/letterboxed.png"
+  tries=0
+  while [ $tries -lt 50 ]; do
+    if import -window "$wid" "$work/resized.png" 2>/dev/null &&
+      [ "$(compare -metric AE "$work/letterboxed.png" "$work/resized.png" null: 2>&1)" = 0 ]; then
+      letterboxed=yes
+      break
+    fi
+    tries=$((tries + 1))
+    sleep 0.2
+  done
+  if [ $letterboxed = yes ]; then
+    echo "the window resized to 1000x800 shows the screen at scale 1, centred on black"
+  else
+    echo "the window resized to 1000x800 is not the screen centred on black; see $work" >&2
+    failures=$((failures + 1))
+  fi
   xdotool key F12
 fi
 waited=0
@@ -152,6 +201,6 @@ if [ "$status" -ne 0 ]; then
 else
   echo "F12 at the start menu ended the program"
 fi
-rm -rf "$work"
+[ $letterboxed = yes ] && rm -rf "$work"
 
 [ $failures -eq 0 ]
