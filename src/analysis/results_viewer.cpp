@@ -7,15 +7,11 @@
 
 #include "draw/primitives.h"
 #include "nodes/node_numbering.h"
+#include "shell/text_at.h"
 
 namespace truss {
 
 namespace {
-
-constexpr int kHelpColour = 9;
-constexpr int kLabelColour = 10;
-constexpr int kValueColour = 12;
-constexpr int kChangedColour = 13;
 
 // The key help ends at column 80; F6 works but is not listed.
 constexpr std::string_view kHelpKey = "F12-konec";

@@ -10,12 +10,10 @@
 
 namespace truss {
 
-// Colours of the editor's screen.
-inline constexpr int kHelpColour = 9;      // key help on row 1, the draft's "*"
+// Colours of the editor's own, beside the shared ones of text_at.h (help 9 also
+// for the draft's "*", values 12 also for the editor's messages, 13 also for the
+// selected bar).
 inline constexpr int kHintColour = 3;      // a command's extra key hints
-inline constexpr int kLabelColour = 10;    // the status row's labels
-inline constexpr int kValueColour = 12;    // values, the editor's own messages
-inline constexpr int kChangedColour = 13;  // a value just typed, the selected bar
 inline constexpr int kEscHintColour = 11;  // "ESC - navrat" of editing and deletion
 inline constexpr int kDraftLabelColour = 14;
 inline constexpr int kDraftValueColour = 1;

@@ -19,11 +19,6 @@ constexpr std::string_view kRow3Labels =
 constexpr std::string_view kRow4Labels =
     "F6-refresh                             Fx:                  Fy:              ";
 
-constexpr int kHelpColour = 9;
-constexpr int kLabelColour = 10;
-constexpr int kValueColour = 12;
-constexpr int kChangedColour = 13;
-
 // Where the values stand: the node count and the active node on row 3, the free
 // flags on row 3 and the loads on row 4, x at column 44 and y at column 66.
 constexpr int kFlagRow = 3;

@@ -3,12 +3,11 @@
 #include <string_view>
 
 #include "draw/viewport.h"
+#include "shell/text_at.h"
 
 namespace truss {
 
 namespace {
-
-constexpr int kHelpColour = 9;
 
 // The extent a new structure gets when an entry is not greater than 0.
 constexpr float kDefaultLength = 15;
