@@ -58,17 +58,15 @@ void CreateNodeArrays(const BarTable& bars, int nodeCount, NodeTable& nodes) {
 int CountNodes(const BarTable& bars) {
   if (bars.n < 1) return 0;
   int nodeCount = 2 * bars.n;
-  // The end points of every earlier bar.
+  // The end points of every earlier bar (none yet for bar 1).
   std::unordered_set<std::uint64_t, PlaceHash> seen;
   seen.reserve(Slot(bars.n) * 2);
   for (int i = 1; i <= bars.n; ++i) {
     const std::size_t s = Slot(i);
     const Place start = PlaceOf(bars.x1[s], bars.y1[s]);
     const Place end = PlaceOf(bars.x2[s], bars.y2[s]);
-    if (i > 1) {
-      if (start.comparable && seen.count(start.key)) --nodeCount;
-      if (end.comparable && seen.count(end.key)) --nodeCount;
-    }
+    if (start.comparable && seen.count(start.key)) --nodeCount;
+    if (end.comparable && seen.count(end.key)) --nodeCount;
     if (start.comparable) seen.insert(start.key);
     if (end.comparable) seen.insert(end.key);
   }
@@ -93,17 +91,14 @@ void NumberNodes(const BarTable& bars, int nodeCount, NodeTable& nodes) {
     const std::size_t s = Slot(i);
     const Place start = PlaceOf(bars.x1[s], bars.y1[s]);
     const Place end = PlaceOf(bars.x2[s], bars.y2[s]);
-    // Both ends look only among the nodes that existed before this bar; bar 1
+    // Both ends look only among the nodes that existed before this bar, so bar 1
     // always makes two nodes.
-    int startNode = 0, endNode = 0;
-    if (i > 1) {
-      if (start.comparable) {
-        if (auto found = highest.find(start.key); found != highest.end()) startNode = found->second;
-      }
-      if (end.comparable) {
-        if (auto found = highest.find(end.key); found != highest.end()) endNode = found->second;
-      }
-    }
+    auto existing = [&](const Place& place) {
+      if (!place.comparable) return 0;
+      const auto found = highest.find(place.key);
+      return found == highest.end() ? 0 : found->second;
+    };
+    int startNode = existing(start), endNode = existing(end);
     if (startNode == 0) startNode = makeNode(bars.x1[s], bars.y1[s], start);
     if (endNode == 0) endNode = makeNode(bars.x2[s], bars.y2[s], end);
     nodes.startNode[s] = startNode;
@@ -182,21 +177,20 @@ void ApplySupportsAndLoads(Structure& structure, NodeTable& nodes, Console* cons
   nodes.loadX.assign(slots, 0.0f);
   nodes.loadY.assign(slots, 0.0f);
   auto isNode = [&](int node) { return node >= 1 && node <= nodes.nodeCount; };
-  auto at = [&](int node) { return Slot(node); };
 
   if (structure.structureState == 1) {
     const SupportList& supports = structure.supports;
     for (int k = 1; k <= supports.fixedXCount; ++k) {
       const int s = supports.fixedXNodes[Slot(k)];
       if (!isNode(s)) continue;
-      nodes.freeX[at(s)] = 0;
-      if (console) DrawSupportX(*console, view, nodes.nodeX[at(s)], nodes.nodeY[at(s)], 0);
+      nodes.freeX[Slot(s)] = 0;
+      if (console) DrawSupportX(*console, view, nodes.nodeX[Slot(s)], nodes.nodeY[Slot(s)], 0);
     }
     for (int k = 1; k <= supports.fixedYCount; ++k) {
       const int s = supports.fixedYNodes[Slot(k)];
       if (!isNode(s)) continue;
-      nodes.freeY[at(s)] = 0;
-      if (console) DrawSupportY(*console, view, nodes.nodeX[at(s)], nodes.nodeY[at(s)], 0);
+      nodes.freeY[Slot(s)] = 0;
+      if (console) DrawSupportY(*console, view, nodes.nodeX[Slot(s)], nodes.nodeY[Slot(s)], 0);
     }
   }
 
@@ -205,7 +199,7 @@ void ApplySupportsAndLoads(Structure& structure, NodeTable& nodes, Console* cons
   for (int k = 1; k <= entries && Slot(k) < loads.entries.size(); ++k) {
     const LoadEntry& entry = loads.entries[Slot(k)];
     if (!isNode(entry.loadNode)) continue;
-    const std::size_t node = at(entry.loadNode);
+    const std::size_t node = Slot(entry.loadNode);
     if (entry.loadDirection == "x") {
       nodes.loadX[node] = entry.loadValue;
       if (console) DrawLoadX(*console, view, nodes.nodeX[node], nodes.nodeY[node], 1);
