@@ -93,7 +93,8 @@ struct Tally {
 
 void ExpectSameBits(const SolverTables& assembled, const std::string& name, Tally& tally,
                     const std::function<void(SolverTables&)>& forces = {}) {
-  const Outcome fast = Run(assembled, SolveEquations, forces);
+  const Outcome fast = Run(
+      assembled, [](SolverTables& s) { SolveEquations(s); }, forces);
   const Outcome plain = Run(assembled, SolveEquationsPlain, forces);
   EXPECT_EQ(fast.failure, plain.failure) << name;
   if (fast.failure.empty() && plain.failure.empty()) {

@@ -357,7 +357,7 @@ TEST(SolutionStage, SingularSystemPrintsAndEndsTheProgram) {
       SolutionStage(state);
       ADD_FAILURE() << c.name << ": the program should have ended";
     } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.reason, ProgramEnd::Reason::Ended) << c.name;
+      EXPECT_EQ(end.reason, ProgramEnd::Reason::Singular) << c.name;
     }
     const Screen& screen = console.GetScreen();
     const std::string blank(80, ' ');

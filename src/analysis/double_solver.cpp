@@ -79,7 +79,7 @@ double SkylineMatrix::Get(int i, int j) const {
 }
 
 SkylineMatrix AssembleDoubleStiffness(const BarTable& bars, const NodeTable& nodes,
-                                      const SolverTables& numbering) {
+                                      const SolverTables& numbering, BarStiffness stiffness) {
   // Each column reaches up to the smallest equation number it shares a bar with.
   std::vector<int> top(At(numbering.dofCount + 1));
   for (int j = 1; j <= numbering.dofCount; ++j) top[At(j)] = j;
@@ -96,7 +96,8 @@ SkylineMatrix AssembleDoubleStiffness(const BarTable& bars, const NodeTable& nod
   }
   SkylineMatrix matrix(std::move(top));
   for (int bar = 1; bar <= bars.n; ++bar) {
-    const DoubleBar element = MakeDoubleBar(bars, nodes, numbering, bar);
+    DoubleBar element = MakeDoubleBar(bars, nodes, numbering, bar);
+    if (stiffness == BarStiffness::Magnitude) element.k = std::abs(element.k);
     for (int a = 0; a < 4; ++a) {
       for (int b = 0; b < 4; ++b) {
         const int row = element.code[a];
@@ -109,9 +110,10 @@ SkylineMatrix AssembleDoubleStiffness(const BarTable& bars, const NodeTable& nod
   return matrix;
 }
 
-Factorization FactorizeLdlt(SkylineMatrix& m) {
+Factorization FactorizeLdlt(SkylineMatrix& m, PivotSign sign, const Heartbeat& heartbeat) {
   const int size = m.Size();
   for (int j = 1; j <= size; ++j) {
+    if (heartbeat) heartbeat();
     const int topJ = m.Top(j);
     // Column j of the upper triangle becomes G(i, j) = (L D)(j, i): reduce each
     // entry by the earlier rows it shares with column i.
@@ -130,7 +132,8 @@ Factorization FactorizeLdlt(SkylineMatrix& m) {
       pivot -= g * l;
     }
     if (!Finite(pivot)) return {Factorization::Status::NotFinite, j};
-    if (diagonal == 0 || pivot < 0 || pivot <= kPivotFraction * diagonal) {
+    const bool wrongSign = sign == PivotSign::Positive && pivot < 0;
+    if (diagonal == 0 || wrongSign || std::abs(pivot) <= kPivotFraction * std::abs(diagonal)) {
       return {Factorization::Status::Mechanism, j};
     }
     m.At(j, j) = pivot;
@@ -156,9 +159,20 @@ void SolveFactorized(const SkylineMatrix& m, std::vector<double>& x) {
 DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
                            const SolverTables& numbering) {
   DoubleSolution solution;
-  SkylineMatrix matrix = AssembleDoubleStiffness(bars, nodes, numbering);
+  SkylineMatrix matrix = AssembleDoubleStiffness(bars, nodes, numbering, BarStiffness::Magnitude);
   solution.factorization = FactorizeLdlt(matrix);
   if (!solution.Solved()) return solution;
+  // The factorization of the magnitudes is the structure's own unless a bar has
+  // a negative stiffness; then the signed matrix is factorized as it stands.
+  bool signedBar = false;
+  for (int i = 1; i <= bars.n && !signedBar; ++i) {
+    signedBar = static_cast<double>(bars.E[At(i)]) * bars.A[At(i)] < 0;
+  }
+  if (signedBar) {
+    matrix = AssembleDoubleStiffness(bars, nodes, numbering, BarStiffness::Signed);
+    solution.factorization = FactorizeLdlt(matrix, PivotSign::Any);
+    if (!solution.Solved()) return solution;
+  }
 
   // Loads of the free directions; a load on a supported direction plays no part.
   std::vector<double>& u = solution.displacement;

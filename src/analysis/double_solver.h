@@ -12,6 +12,7 @@
 #include "analysis/solver.h"
 #include "model/structure.h"
 #include "nodes/node_table.h"
+#include "shell/fault.h"
 
 namespace truss {
 
@@ -59,10 +60,16 @@ class SkylineMatrix {
   std::vector<double> values_;
 };
 
+// Which stiffness a bar brings: its own E * A / length, or its magnitude, which
+// makes the matrix positive semi-definite whatever the signs of the moduli and
+// so tells the structure's rigidity from its geometry alone.
+enum class BarStiffness { Signed, Magnitude };
+
 // The stiffness of the free directions: every bar's element stiffness added at its
 // equation numbers (dofX, dofY of its end nodes), supported directions left out.
 SkylineMatrix AssembleDoubleStiffness(const BarTable& bars, const NodeTable& nodes,
-                                      const SolverTables& numbering);
+                                      const SolverTables& numbering,
+                                      BarStiffness stiffness = BarStiffness::Signed);
 
 // How a factorization ended.
 struct Factorization {
@@ -75,15 +82,23 @@ struct Factorization {
   int equation = 0;
 };
 
-// A pivot fails when it is negative, when its equation's diagonal was 0, or when it
-// is at most this fraction of that diagonal: the equation then has (next to)
-// no stiffness of its own once the earlier equations have moved with it.
+// A pivot fails when its equation's diagonal was 0, or when it is at most this
+// fraction of that diagonal (in magnitude): the equation then has (next to) no
+// stiffness of its own once the earlier equations have moved with it.  Of a
+// matrix that must be positive semi-definite a negative pivot fails too.
 inline constexpr double kPivotFraction = 1E-9;
+
+enum class PivotSign {
+  Positive,  // the matrix is positive semi-definite: a negative pivot fails
+  Any,       // bars of negative modulus: a pivot of either sign may pass
+};
 
 // LDL^T in place, equation by equation: afterwards entry (i, j) above the
 // diagonal holds L(j, i), row j of the unit lower triangle, and the diagonal
-// holds D(j).  Stops at the first failing pivot.
-Factorization FactorizeLdlt(SkylineMatrix& matrix);
+// holds D(j).  Stops at the first failing pivot.  The heartbeat is called
+// between equations.
+Factorization FactorizeLdlt(SkylineMatrix& matrix, PivotSign sign = PivotSign::Positive,
+                            const Heartbeat& heartbeat = {});
 
 // Solves L D L^T x = rhs in place; rhs has entries 0..size (0 unused).
 void SolveFactorized(const SkylineMatrix& factor, std::vector<double>& rhs);
@@ -101,8 +116,9 @@ struct DoubleSolution {
   double Displacement(int dof) const { return displacement[static_cast<std::size_t>(dof)]; }
 };
 
-// Assembly, loads of the free directions, solve and bar forces in double.  When the
-// factorization does not pass, only `factorization` is set.
+// Assembly, loads of the free directions, solve and bar forces in double.  The
+// structure is first factorized from the magnitudes of its bars' stiffness (its
+// rigidity); when the factorization does not pass, only `factorization` is set.
 DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
                            const SolverTables& numbering);
 

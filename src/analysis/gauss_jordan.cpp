@@ -83,8 +83,13 @@ void PlainExchange(GlobalMatrix& m, int n, int p, bool firstPivot) {
   }
 }
 
-void PlainForward(GlobalMatrix& m, int n, int from) {
+void Beat(const Heartbeat& heartbeat) {
+  if (heartbeat) heartbeat();
+}
+
+void PlainForward(GlobalMatrix& m, int n, int from, const Heartbeat& heartbeat) {
   for (int p = from; p <= n; ++p) {
+    Beat(heartbeat);
     PlainExchange(m, n, p, false);
     float* P = m.RowData(p);
     const float v = P[p];
@@ -97,8 +102,9 @@ void PlainForward(GlobalMatrix& m, int n, int from) {
   }
 }
 
-void PlainBackward(GlobalMatrix& m, int n, int from) {
+void PlainBackward(GlobalMatrix& m, int n, int from, const Heartbeat& heartbeat) {
   for (int p = from; p >= 1; --p) {
+    Beat(heartbeat);
     const float* P = m.RowData(p);
     for (int i = p - 1; i >= 1; --i) {
       float* R = m.RowData(i);
@@ -115,8 +121,12 @@ void PlainBackward(GlobalMatrix& m, int n, int from) {
 // the fill-in.  The load column is always updated.
 class GaussJordan {
  public:
-  explicit GaussJordan(GlobalMatrix& m)
-      : m_(m), n_(m.DofCount()), rowEnd_(m.rowLast_), columnEnd_(m.columnLast_) {}
+  GaussJordan(GlobalMatrix& m, const Heartbeat& heartbeat)
+      : m_(m),
+        n_(m.DofCount()),
+        rowEnd_(m.rowLast_),
+        columnEnd_(m.columnLast_),
+        heartbeat_(heartbeat) {}
 
   void Solve() {
     if (n_ == 0) return;
@@ -127,6 +137,7 @@ class GaussJordan {
     negativeTail_.assign(static_cast<std::size_t>(n_) + 1, false);
     Exchange(1, true);
     for (int p = 1; p <= n_; ++p) {
+      Beat(heartbeat_);
       Exchange(p, false);
       ForwardStep(p);
       if (negativeZero_) {
@@ -164,8 +175,8 @@ class GaussJordan {
   }
 
   void FinishPlain(int from) {
-    PlainForward(m_, n_, from);
-    PlainBackward(m_, n_, n_);
+    PlainForward(m_, n_, from, heartbeat_);
+    PlainBackward(m_, n_, n_, heartbeat_);
     NoteAll();
   }
 
@@ -276,6 +287,7 @@ class GaussJordan {
     // sign bit set and how many do not.
     int negative = 0, positive = 0;
     for (int p = n_; p >= 1; --p) {
+      Beat(heartbeat_);
       // The rows whose span ends at p have now met every column beyond it.
       for (int i = endingHead[static_cast<std::size_t>(p)]; i != 0;
            i = endingNext[static_cast<std::size_t>(i)]) {
@@ -323,14 +335,15 @@ class GaussJordan {
   const int n_;
   std::vector<int>& rowEnd_;
   std::vector<int>& columnEnd_;
+  const Heartbeat& heartbeat_;
   std::vector<float> swapRow_;
   // Per pivot row: its pivot was negative, so its zeros beyond its span are -0.
   std::vector<bool> negativeTail_;
   bool negativeZero_ = false;
 };
 
-void SolveEquations(SolverTables& solver) {
-  GaussJordan(solver.matrix).Solve();
+void SolveEquations(SolverTables& solver, const Heartbeat& heartbeat) {
+  GaussJordan(solver.matrix, heartbeat).Solve();
 }
 
 void SolveEquationsPlain(SolverTables& solver) {
@@ -338,8 +351,8 @@ void SolveEquationsPlain(SolverTables& solver) {
   const int n = m.DofCount();
   if (n == 0) return;
   PlainExchange(m, n, 1, true);
-  PlainForward(m, n, 1);
-  PlainBackward(m, n, n);
+  PlainForward(m, n, 1, {});
+  PlainBackward(m, n, n, {});
 }
 
 }  // namespace truss

@@ -25,7 +25,6 @@ namespace truss {
 
 namespace {
 
-constexpr const char* kSingularMessage = "Je to linearne zavisle";
 constexpr const char* kNoBarsMessage = "Konstrukce nema zadny prut";
 
 std::size_t At(int index) {
@@ -152,14 +151,13 @@ SolveOutcome SolveSingle(Model& m) {
   NumberModel(m);
   AssembleGlobalMatrix(bars, m.elements, m.solver);
   ApplyLoads(m.nodes, m.solver);
-  if (const std::optional<int> equation = FindMechanism(bars, m.nodes, m.solver)) {
-    return {std::nullopt, NamedFailure(m.solver, m.nodes, *equation)};
-  }
-  try {
-    SolveEquations(m.solver);
-  } catch (const SingularSystem& singular) {
-    // Without numbers the very first pivot failed: equation 1 has no stiffness.
-    const int equation = singular.withNumbers ? singular.pivot : 1;
+  const CheckedSolve checked = CheckAndSolve(bars, m.nodes, m.solver);
+  if (const std::optional<SingularSystem>& singular = checked.singular) {
+    // The node that can move is the check's when it found one; without numbers
+    // the very first pivot failed: equation 1 has no stiffness.
+    const int equation = checked.mechanism       ? *checked.mechanism
+                         : singular->withNumbers ? singular->pivot
+                                                 : 1;
     return {std::nullopt, NamedFailure(m.solver, m.nodes, equation)};
   }
   ComputeBarForces(bars, m.nodes, m.elements, m.solver);

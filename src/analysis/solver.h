@@ -11,6 +11,7 @@
 #include "analysis/element_table.h"
 #include "model/structure.h"
 #include "nodes/node_table.h"
+#include "shell/fault.h"
 
 namespace truss {
 
@@ -92,8 +93,9 @@ void AssembleGlobalMatrix(const BarTable& bars, const ElementTable& elements, So
 void ApplyLoads(const NodeTable& nodes, SolverTables& solver);
 // Gauss-Jordan elimination of the augmented matrix; throws SingularSystem.  Skips
 // the updates outside the band and accounts for the signs of the zeros they would
-// have made, so that it leaves the plain sweep's matrix bit for bit.
-void SolveEquations(SolverTables& solver);
+// have made, so that it leaves the plain sweep's matrix bit for bit.  The
+// heartbeat is called between pivots.
+void SolveEquations(SolverTables& solver, const Heartbeat& heartbeat = {});
 // The same elimination, every update performed over the whole rows: the
 // reference for SolveEquations.
 void SolveEquationsPlain(SolverTables& solver);
@@ -102,6 +104,8 @@ void SolveEquationsPlain(SolverTables& solver);
 float RoundTo7Decimals(float value);
 void ComputeBarForces(const BarTable& bars, const NodeTable& nodes, const ElementTable& elements,
                       SolverTables& solver);
+
+inline constexpr const char* kSingularMessage = "Je to linearne zavisle";
 
 // The equations are singular: "Je to linearne zavisle".  At the first pivot no
 // numbers follow; at pivot p of the forward sweep p and pivotRow follow.

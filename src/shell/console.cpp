@@ -212,6 +212,16 @@ void Console::DrawCircle(double x, double y, double radius, int colour) {
   changed_ = true;
 }
 
+void Console::KeepAlive() {
+  // The window is answered often enough to feel at once, and seldom enough that
+  // a step of the computation costs no more than a clock reading.
+  constexpr auto kInterval = std::chrono::milliseconds(20);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastKeptAlive_ < kInterval) return;
+  lastKeptAlive_ = now;
+  frontEnd_.KeepAlive();
+}
+
 // ---- program end ----
 
 void Console::EndProgram() {

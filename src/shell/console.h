@@ -4,10 +4,12 @@
 // Platform-free; depends on nothing of the program but the shell's own pieces.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "shell/fault.h"
 #include "shell/front_end.h"
 #include "shell/key_table.h"
 #include "shell/screen.h"
@@ -62,6 +64,15 @@ class Console {
   void DrawPoint(double x, double y, int colour);
   void DrawCircle(double x, double y, double radius, int colour);
 
+  // During a long computation: lets the front end answer the window (at most
+  // every few tens of milliseconds, so that it may be called at every step).
+  // Throws ProgramEnd when the window is closed or the program told to stop.
+  void KeepAlive();
+  // KeepAlive as a heartbeat for the engine.
+  Heartbeat KeepAliveHeartbeat() {
+    return [this] { KeepAlive(); };
+  }
+
   // ---- program end ----
   [[noreturn]] void EndProgram();
   // The message on a new row, then "Hit any key to return to system", a key,
@@ -91,6 +102,7 @@ class Console {
   int column_ = 1;
   int textColour_ = 15;
   bool changed_ = true;
+  std::chrono::steady_clock::time_point lastKeptAlive_{};
 };
 
 }  // namespace truss

@@ -5,6 +5,7 @@ namespace truss {
 std::string EndLine(const ProgramEnd& end) {
   switch (end.reason) {
     case ProgramEnd::Reason::Ended:
+    case ProgramEnd::Reason::Singular:
       return "end: program ended";
     case ProgramEnd::Reason::Fatal:
       return "end: fatal: " + end.message;

@@ -25,6 +25,12 @@ class FrontEnd {
   // Shows the finished picture.  Called before the program reads a key, and only
   // when the picture changed since it was last shown.
   virtual void Show(const Screen& screen) = 0;
+
+  // Called during a long computation, when no key is asked for: handles what the
+  // display needs (a repaint after a resize) and keeps arriving keys for later.
+  // Throws ProgramEnd{Ended} when the window is closed or the program is told to
+  // stop (SIGINT, SIGTERM).
+  virtual void KeepAlive() {}
 };
 
 }  // namespace truss
