@@ -49,7 +49,7 @@ Structure Build(int columns, int rows, bool bridge) {
   s.supports.fixedYNodes.push_back(0);
   s.loads.entries.push_back({});
   auto loadY = [&](float x, float y) {
-    s.loads.entries.push_back({"y", nodeAt.at({x, y}), -1000});
+    s.loads.entries.push_back({"y", static_cast<float>(nodeAt.at({x, y})), -1000});
   };
   if (bridge) {
     fixX(0, 0);

@@ -135,7 +135,7 @@ struct Sketch {
 TEST(NodeNumbering, SupportsAndLoadsFromTheLists) {
   struct Load {
     std::string letter;
-    int node;
+    float node;
     float value;
   };
   // What the node arrays and the picture should hold: the symbols in drawing order.
@@ -147,7 +147,7 @@ TEST(NodeNumbering, SupportsAndLoadsFromTheLists) {
   struct Case {
     std::string name;
     float flag;
-    std::vector<int> fixedX, fixedY;
+    std::vector<float> fixedX, fixedY;
     std::vector<Load> loads;
     std::vector<int> freeX, freeY;  // nodes 1..4
     std::vector<float> loadX, loadY;
@@ -210,6 +210,16 @@ TEST(NodeNumbering, SupportsAndLoadsFromTheLists) {
        {0, 0, 0, 0},
        {0, 8, 0, 0},
        {{SupportX, 4}, {SupportY, 1}, {LoadY, 2}}},
+      {"node numbers are reals, each rounded to the nearest node (a half to the even one)",
+       1,
+       {1.4f, 2.5f, 2E+09f, -1E+30f},
+       {3.5f, 1E+30f},
+       {{"y", 2.6f, 9}, {"x", 0.5f, 7}, {"x", 3.49f, 6}},
+       {0, 0, 1, 1},
+       {1, 1, 1, 0},
+       {0, 0, 6, 0},
+       {0, 0, 9, 0},
+       {{SupportX, 1}, {SupportX, 2}, {SupportY, 4}, {LoadY, 3}, {LoadX, 3}}},
   };
   const BarTable bars = Bars(
       {{{0, 0}, {3, 0}}, {{3, 0}, {6, 0}}, {{0, 0}, {3, 4}}, {{3, 4}, {3, 0}}, {{6, 0}, {3, 4}}});

@@ -45,16 +45,16 @@ Structure MakeStructure(const std::vector<Bar>& bars, float state) {
   return s;
 }
 
-void SetSupports(Structure& s, const std::vector<int>& fixedX, const std::vector<int>& fixedY) {
-  s.supports.fixedXCount = static_cast<int>(fixedX.size());
+void SetSupports(Structure& s, const std::vector<float>& fixedX, const std::vector<float>& fixedY) {
+  s.supports.fixedXCount = static_cast<float>(fixedX.size());
   s.supports.fixedXNodes = {0};
   s.supports.fixedXNodes.insert(s.supports.fixedXNodes.end(), fixedX.begin(), fixedX.end());
-  s.supports.fixedYCount = static_cast<int>(fixedY.size());
+  s.supports.fixedYCount = static_cast<float>(fixedY.size());
   s.supports.fixedYNodes = {0};
   s.supports.fixedYNodes.insert(s.supports.fixedYNodes.end(), fixedY.begin(), fixedY.end());
 }
 
-void SetLoads(Structure& s, int xCount, int yCount, const std::vector<LoadEntry>& entries) {
+void SetLoads(Structure& s, float xCount, float yCount, const std::vector<LoadEntry>& entries) {
   s.loads.xLoadCount = xCount;
   s.loads.yLoadCount = yCount;
   s.loads.entries.clear();
@@ -209,11 +209,23 @@ TEST(ReadStructure, ReadsEveryPartOfAFile) {
   Structure onlyY = MakeStructure(kTwoBars, 1);
   SetSupports(onlyY, {}, {3, 1});
 
-  // Counts and node numbers are rounded half to even; a node number no int can
-  // hold names no node.
+  // Counts and node numbers are held as read; a count stands for the nearest
+  // whole number (a half to the even one): 2.5 bars are 2, .5 supports none.
+  // The load counts count by their sum: 1 and -.4 are .6 entries, none.
   Structure rounded = MakeStructure({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}, 1);
-  SetSupports(rounded, {4, 2, -2}, {});
-  SetLoads(rounded, 1, 0, {{"x", 0, 3}});
+  SetSupports(rounded, {3.5f, 2.5f, -2.5f}, {});
+  rounded.supports.fixedYCount = .5f;
+  SetLoads(rounded, 1, -.4f, {});
+
+  // Node numbers beyond any node are held as read too.
+  Structure farNodes = MakeStructure(kTwoBars, 1);
+  SetSupports(farNodes, {2147483647.0f, 3E+09f}, {1E+30f, -1E+30f});
+  SetLoads(farNodes, 1, 0, {{"y", 1E+30f, 5}});
+
+  Structure noLoads = MakeStructure(kTwoBars, 0);
+  SetLoads(noLoads, -1, 1, {});
+  Structure oneLoad = MakeStructure(kTwoBars, 0);
+  SetLoads(oneLoad, 2, -1, {{"x", 1, 1}});
 
   Structure noBars = MakeStructure({}, 0);
 
@@ -232,8 +244,15 @@ TEST(ReadStructure, ReadsEveryPartOfAFile) {
        kTwoBarLines + " 1 \r\n 0 \r\n 2 \r\n 3 \r\n 1 \r\n 0 \r\n 0 \r\n", onlyY},
       {"whole numbers rounded",
        " 2.1E+11 \r\n 1 \r\n 2.5 \r\n 1,2,3,4,5,6\r\n7,8,9,10,11,12\r\n 1 \r\n 3 \r\n 3.5 \r\n"
-       " 2.5 \r\n-2.5 \r\n .5 \r\n 1 \r\n-.4 \r\nx, 1E+10 , 3 \r\n",
+       " 2.5 \r\n-2.5 \r\n .5 \r\n 1 \r\n-.4 \r\n",
        rounded},
+      {"node numbers beyond any node",
+       kTwoBarLines + " 1 \r\n 2 \r\n 2147483647 \r\n 3E+09 \r\n 2 \r\n 1E+30 \r\n-1E+30 \r\n"
+                      " 1 \r\n 0 \r\ny, 1E+30 , 5 \r\n",
+       farNodes},
+      {"load counts -1 and 1 announce no entry", kTwoBarLines + " 0 \r\n-1 \r\n 1 \r\n", noLoads},
+      {"load counts 2 and -1 announce one entry",
+       kTwoBarLines + " 0 \r\n 2 \r\n-1 \r\nx, 1 , 1 \r\n", oneLoad},
       {"blanks alone separate numbers", " 2.1E+11 1 0 0 0 0", noBars},
   };
   for (const Case& c : cases) {
@@ -274,8 +293,6 @@ TEST(ReadStructure, RefusesAFileThatDoesNotHoldWhatItsCountsAnnounce) {
        pastEnd},
       {"negative bar count", " 1 \r\n 1 \r\n-1 \r\n 0 \r\n 0 \r\n 0 \r\n", "Bad file format"},
       {"negative support count", kTwoBarLines + " 1 \r\n-2 \r\n 0 \r\n 0 \r\n 0 \r\n",
-       "Bad file format"},
-      {"negative load count", kTwoBarLines + " 0 \r\n 2 \r\n-1 \r\nx, 1 , 1 \r\n",
        "Bad file format"},
       {"a value beyond single precision", " 1E+39 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n",
        "Overflow"},
@@ -318,6 +335,26 @@ NodeTable Applied(Structure s, const NodeTable& held) {
   NumberNodes(s.bars, CountNodes(s.bars), nodes);
   ApplySupportsAndLoads(s, nodes, nullptr, Viewport{});
   return nodes;
+}
+
+// Counts and node numbers of the lists are written back as held, in the number
+// text form, however far they are from any node or count a file can hold.
+TEST(StructureFileText, ListsAreWrittenBackAsHeld) {
+  struct Case {
+    const char* name;
+    std::string lists;  // what follows the bars
+  } cases[] = {
+      {"node numbers beyond any node",
+       " 1 \r\n 2 \r\n 2.147484E+09 \r\n 3E+09 \r\n 2 \r\n 1E+30 \r\n-1E+30 \r\n 1 \r\n 0 \r\n"
+       "y, 1E+30 ,-2 \r\n"},
+      {"counts that are not whole numbers",
+       " 1 \r\n 1.5 \r\n 7 \r\n 2.5 \r\n 1 \r\n 2 \r\n .5 \r\n .7 \r\nx, 2.4 , 5 \r\n"},
+      {"load counts that count by their sum", " 0 \r\n-1 \r\n 2 \r\ny, 1 , 5 \r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = kTwoBarLines + c.lists;
+    EXPECT_EQ(file, StructureFileText(ReadStructure(file), NodeTable{})) << c.name;
+  }
 }
 
 TEST(StructureFileText, EveryStateReadsBackToTheSameStructure) {

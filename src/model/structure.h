@@ -19,24 +19,37 @@ struct BarTable {
   void Create(int newCapacity);
 };
 
+// Counts and node numbers of the lists are reals, held exactly as a file gave them
+// and written back so; they are rounded to a whole number only where they are used
+// as a count or a node number (see WholeNumber).
+
 struct LoadEntry {
   std::string loadDirection;  // "x" or "y" as read; other letters are ignored later
-  int loadNode = 0;           // node number as read, rounded; 0 when unusable
+  float loadNode = 0;         // node number as read
   float loadValue = 0;
 };
 
 struct SupportList {
-  int fixedXCount = 0;
-  std::vector<int> fixedXNodes;  // entries 1..fixedXCount (slot 0 unused)
-  int fixedYCount = 0;
-  std::vector<int> fixedYNodes;  // entries 1..fixedYCount (slot 0 unused)
+  float fixedXCount = 0;
+  std::vector<float> fixedXNodes;  // entries 1..WholeNumber(fixedXCount) (slot 0 unused)
+  float fixedYCount = 0;
+  std::vector<float> fixedYNodes;  // entries 1..WholeNumber(fixedYCount) (slot 0 unused)
 };
 
 struct LoadList {
-  int xLoadCount = 0;
-  int yLoadCount = 0;
-  std::vector<LoadEntry> entries;  // entries 1..xLoadCount + yLoadCount (slot 0 unused)
+  // Apart from being written back they count only as their sum: the entries.
+  float xLoadCount = 0;
+  float yLoadCount = 0;
+  std::vector<LoadEntry> entries;  // entries 1..LoadEntryCount (slot 0 unused)
 };
+
+// A count or node number held as a real, as the whole number it stands for: the
+// nearest one, a half to the even one.
+double WholeNumber(float value);
+
+// The number of load entries: the two counts' sum as a whole number when it is at
+// least 1, else none.  Fault "Overflow" when the sum is beyond a float.
+double LoadEntryCount(const LoadList& loads);
 
 struct Structure {
   BarTable bars;

@@ -16,12 +16,6 @@ namespace truss {
 
 namespace {
 
-// Counts and node numbers are written as reals; they are rounded to the nearest
-// whole number (a half to the even one) when read.
-double WholeNumber(float value) {
-  return std::nearbyint(static_cast<double>(value));
-}
-
 // A count that announces `itemsEach` items per entry.  Every item of a file takes
 // at least one character (a lone comma is an item that reads as 0), so a count
 // the rest of the file cannot hold is refused before any table is made for it:
@@ -35,61 +29,50 @@ int CheckedCount(double count, std::size_t itemsEach, const ItemReader& reader) 
   return static_cast<int>(count);
 }
 
-int ReadCount(ItemReader& reader, std::size_t itemsEach) {
-  return CheckedCount(WholeNumber(reader.ReadNumber()), itemsEach, reader);
-}
-
-// A node number beyond the whole numbers the program holds names no node; it is
-// kept as 0, which the node numbering drops like any other unknown node.
-int ReadNodeNumber(ItemReader& reader) {
-  const double node = WholeNumber(reader.ReadNumber());
-  if (node < std::numeric_limits<int>::min() || node > std::numeric_limits<int>::max()) return 0;
-  return static_cast<int>(node);
-}
-
-void ReadNodeList(ItemReader& reader, int& count, std::vector<int>& nodes) {
-  count = ReadCount(reader, 1);
-  nodes.assign(static_cast<std::size_t>(count) + 1, 0);
-  for (int k = 1; k <= count; ++k) nodes[k] = ReadNodeNumber(reader);
+// A support list: its count as read, then as many node numbers as it stands for.
+void ReadNodeList(ItemReader& reader, float& count, std::vector<float>& nodes) {
+  count = reader.ReadNumber();
+  const int entries = CheckedCount(WholeNumber(count), 1, reader);
+  nodes.assign(static_cast<std::size_t>(entries) + 1, 0.0f);
+  for (int k = 1; k <= entries; ++k) nodes[static_cast<std::size_t>(k)] = reader.ReadNumber();
 }
 
 void ReadLoads(ItemReader& reader, LoadList& loads) {
+  loads.xLoadCount = reader.ReadNumber();
+  loads.yLoadCount = reader.ReadNumber();
   // Each entry is three items: the direction letter, the node and the value.
-  const double xLoads = WholeNumber(reader.ReadNumber());
-  const double yLoads = WholeNumber(reader.ReadNumber());
-  loads.xLoadCount = CheckedCount(xLoads, 3, reader);
-  loads.yLoadCount = CheckedCount(yLoads, 3, reader);
-  const int entryCount = CheckedCount(xLoads + yLoads, 3, reader);
+  const int entryCount = CheckedCount(LoadEntryCount(loads), 3, reader);
   loads.entries.clear();
   if (entryCount < 1) return;
   loads.entries.resize(static_cast<std::size_t>(entryCount) + 1);
   for (int j = 1; j <= entryCount; ++j) {
-    LoadEntry& entry = loads.entries[j];
+    LoadEntry& entry = loads.entries[static_cast<std::size_t>(j)];
     entry.loadDirection = reader.ReadText();
-    entry.loadNode = ReadNodeNumber(reader);
+    entry.loadNode = reader.ReadNumber();
     entry.loadValue = reader.ReadNumber();
   }
 }
 
 // ---- writing ----
 
-void WriteCount(ItemWriter& writer, int count) {
-  writer.Number(static_cast<float>(count), Sep::EndLine);
+void WriteCount(ItemWriter& writer, float count) {
+  writer.Number(count, Sep::EndLine);
 }
 
-void WriteLoadLine(ItemWriter& writer, std::string_view direction, int node, float value) {
+void WriteLoadLine(ItemWriter& writer, std::string_view direction, float node, float value) {
   writer.Text(direction, Sep::Join);
   writer.Text(",", Sep::Join);
-  writer.Number(static_cast<float>(node), Sep::Join);
+  writer.Number(node, Sep::Join);
   writer.Text(",", Sep::Join);
   writer.Number(value, Sep::EndLine);
 }
 
-void WriteNodeList(ItemWriter& writer, int count, const std::vector<int>& nodes) {
+// The count as held, then as many node numbers as it stands for.
+void WriteNodeList(ItemWriter& writer, float count, const std::vector<float>& nodes) {
   WriteCount(writer, count);
-  for (int k = 1; k <= count; ++k) {
-    writer.Number(static_cast<float>(k < static_cast<int>(nodes.size()) ? nodes[k] : 0),
-                  Sep::EndLine);
+  const double entries = WholeNumber(count);
+  for (std::size_t k = 1; static_cast<double>(k) <= entries; ++k) {
+    writer.Number(k < nodes.size() ? nodes[k] : 0.0f, Sep::EndLine);
   }
 }
 
@@ -97,9 +80,9 @@ void WriteNodeList(ItemWriter& writer, int count, const std::vector<int>& nodes)
 void WriteHeldLoads(ItemWriter& writer, const LoadList& loads) {
   WriteCount(writer, loads.xLoadCount);
   WriteCount(writer, loads.yLoadCount);
-  const int entryCount = loads.xLoadCount + loads.yLoadCount;
-  for (int j = 1; j <= entryCount; ++j) {
-    if (j < static_cast<int>(loads.entries.size())) {
+  const double entryCount = LoadEntryCount(loads);
+  for (std::size_t j = 1; static_cast<double>(j) <= entryCount; ++j) {
+    if (j < loads.entries.size()) {
       const LoadEntry& entry = loads.entries[j];
       WriteLoadLine(writer, entry.loadDirection, entry.loadNode, entry.loadValue);
     } else {
@@ -118,23 +101,23 @@ T NodeValue(const std::vector<T>& values, int k, T absent) {
 // Supports and loads as the node editor holds them, in the form a file with the
 // flag 1 holds them; a load of 0 is no load at all.
 void WriteNodeTableLists(ItemWriter& writer, const NodeTable& nodes) {
-  std::vector<int> fixedX{0}, fixedY{0};
+  std::vector<float> fixedX{0}, fixedY{0};
   int xLoads = 0, yLoads = 0;
   for (int k = 1; k <= nodes.nodeCount; ++k) {
-    if (NodeValue(nodes.freeX, k, 1) == 0) fixedX.push_back(k);
-    if (NodeValue(nodes.freeY, k, 1) == 0) fixedY.push_back(k);
+    if (NodeValue(nodes.freeX, k, 1) == 0) fixedX.push_back(static_cast<float>(k));
+    if (NodeValue(nodes.freeY, k, 1) == 0) fixedY.push_back(static_cast<float>(k));
     if (NodeValue(nodes.loadX, k, 0.0f) != 0) ++xLoads;
     if (NodeValue(nodes.loadY, k, 0.0f) != 0) ++yLoads;
   }
-  WriteNodeList(writer, static_cast<int>(fixedX.size()) - 1, fixedX);
-  WriteNodeList(writer, static_cast<int>(fixedY.size()) - 1, fixedY);
-  WriteCount(writer, xLoads);
-  WriteCount(writer, yLoads);
+  WriteNodeList(writer, static_cast<float>(fixedX.size() - 1), fixedX);
+  WriteNodeList(writer, static_cast<float>(fixedY.size() - 1), fixedY);
+  WriteCount(writer, static_cast<float>(xLoads));
+  WriteCount(writer, static_cast<float>(yLoads));
   for (int k = 1; k <= nodes.nodeCount; ++k) {
     const float loadX = NodeValue(nodes.loadX, k, 0.0f);
     const float loadY = NodeValue(nodes.loadY, k, 0.0f);
-    if (loadX != 0) WriteLoadLine(writer, "x", k, loadX);
-    if (loadY != 0) WriteLoadLine(writer, "y", k, loadY);
+    if (loadX != 0) WriteLoadLine(writer, "x", static_cast<float>(k), loadX);
+    if (loadY != 0) WriteLoadLine(writer, "y", static_cast<float>(k), loadY);
   }
 }
 
@@ -163,7 +146,7 @@ Structure ReadStructure(const std::string& content) {
   structure.defaultE = reader.ReadNumber();
   structure.defaultA = reader.ReadNumber();
   BarTable& bars = structure.bars;
-  bars.n = ReadCount(reader, 6);
+  bars.n = CheckedCount(WholeNumber(reader.ReadNumber()), 6, reader);
   bars.Create(bars.n + 10);
   for (int i = 1; i <= bars.n; ++i) {
     bars.x1[i] = reader.ReadNumber();
@@ -198,7 +181,7 @@ std::string StructureFileText(const Structure& structure, const NodeTable& nodes
   const BarTable& bars = structure.bars;
   writer.Number(structure.defaultE, Sep::EndLine);
   writer.Number(structure.defaultA, Sep::EndLine);
-  WriteCount(writer, bars.n);
+  WriteCount(writer, static_cast<float>(bars.n));
   for (int i = 1; i <= bars.n; ++i) {
     for (const float value : {bars.x1[i], bars.y1[i], bars.x2[i], bars.y2[i], bars.E[i]}) {
       writer.Number(value, Sep::Join);

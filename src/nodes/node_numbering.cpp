@@ -1,5 +1,6 @@
 #include "nodes/node_numbering.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -176,30 +177,45 @@ void ApplySupportsAndLoads(Structure& structure, NodeTable& nodes, Console* cons
   nodes.freeX[0] = nodes.freeY[0] = 0;
   nodes.loadX.assign(slots, 0.0f);
   nodes.loadY.assign(slots, 0.0f);
-  auto isNode = [&](int node) { return node >= 1 && node <= nodes.nodeCount; };
+  // The node a number read from a file stands for, 0 when it names none: such an
+  // entry is applied to nothing.
+  auto nodeOf = [&](float number) -> std::size_t {
+    const double node = WholeNumber(number);
+    return node >= 1 && node <= nodes.nodeCount ? static_cast<std::size_t>(node) : 0;
+  };
+  // How many of the entries 1..count a list holds.
+  auto entries = [](double count, std::size_t slots) -> std::size_t {
+    const std::size_t held = slots > 0 ? slots - 1 : 0;
+    if (!(count > 0)) return 0;
+    return count >= static_cast<double>(held) ? held : static_cast<std::size_t>(count);
+  };
 
   if (structure.structureState == 1) {
     const SupportList& supports = structure.supports;
-    for (int k = 1; k <= supports.fixedXCount; ++k) {
-      const int s = supports.fixedXNodes[Slot(k)];
-      if (!isNode(s)) continue;
-      nodes.freeX[Slot(s)] = 0;
-      if (console) DrawSupportX(*console, view, nodes.nodeX[Slot(s)], nodes.nodeY[Slot(s)], 0);
+    const std::size_t xEntries =
+        entries(WholeNumber(supports.fixedXCount), supports.fixedXNodes.size());
+    for (std::size_t k = 1; k <= xEntries; ++k) {
+      const std::size_t s = nodeOf(supports.fixedXNodes[k]);
+      if (s == 0) continue;
+      nodes.freeX[s] = 0;
+      if (console) DrawSupportX(*console, view, nodes.nodeX[s], nodes.nodeY[s], 0);
     }
-    for (int k = 1; k <= supports.fixedYCount; ++k) {
-      const int s = supports.fixedYNodes[Slot(k)];
-      if (!isNode(s)) continue;
-      nodes.freeY[Slot(s)] = 0;
-      if (console) DrawSupportY(*console, view, nodes.nodeX[Slot(s)], nodes.nodeY[Slot(s)], 0);
+    const std::size_t yEntries =
+        entries(WholeNumber(supports.fixedYCount), supports.fixedYNodes.size());
+    for (std::size_t k = 1; k <= yEntries; ++k) {
+      const std::size_t s = nodeOf(supports.fixedYNodes[k]);
+      if (s == 0) continue;
+      nodes.freeY[s] = 0;
+      if (console) DrawSupportY(*console, view, nodes.nodeX[s], nodes.nodeY[s], 0);
     }
   }
 
   const LoadList& loads = structure.loads;
-  const int entries = loads.xLoadCount + loads.yLoadCount;
-  for (int k = 1; k <= entries && Slot(k) < loads.entries.size(); ++k) {
-    const LoadEntry& entry = loads.entries[Slot(k)];
-    if (!isNode(entry.loadNode)) continue;
-    const std::size_t node = Slot(entry.loadNode);
+  const std::size_t loadEntries = entries(LoadEntryCount(loads), loads.entries.size());
+  for (std::size_t k = 1; k <= loadEntries; ++k) {
+    const LoadEntry& entry = loads.entries[k];
+    const std::size_t node = nodeOf(entry.loadNode);
+    if (node == 0) continue;
     if (entry.loadDirection == "x") {
       nodes.loadX[node] = entry.loadValue;
       if (console) DrawLoadX(*console, view, nodes.nodeX[node], nodes.nodeY[node], 1);
