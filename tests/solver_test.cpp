@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "analysis/rigidity.h"
 #include "analysis/solution_stage.h"
 #include "shell/console.h"
 #include "shell/fault.h"
@@ -377,6 +378,81 @@ TEST(SolutionStage, SolvedStructureHasItsForces) {
   state.nodes = a.nodes;
   SolutionStage(state);
   EXPECT_TRUE(NearRelative("force", 1000, state.solver.barForce[1], 1E-5));
+}
+
+}  // namespace
+}  // namespace truss
+
+namespace truss {
+namespace {
+
+// A cantilever of square panels with one diagonal each, fixed along its left
+// edge and loaded at its right end: enough pivots to see the heartbeat.
+TestTruss Cantilever(int columns) {
+  TestTruss t;
+  for (int i = 0; i < columns; ++i) {
+    const auto x = static_cast<float>(i);
+    t.bars.push_back({x, 0, x + 1, 0});
+    t.bars.push_back({x, 1, x + 1, 1});
+    t.bars.push_back({x + 1, 0, x + 1, 1});
+    t.bars.push_back({x, 0, x + 1, 1});
+  }
+  t.bars.push_back({0, 0, 0, 1});
+  t.conditions = {{0, 0, true, true},
+                  {0, 1, true, true},
+                  {static_cast<float>(columns), 0, false, false, 0, -1000}};
+  return t;
+}
+
+// The window closed while the solve runs: the heartbeat throws program end,
+// which stops the rigidity check and the elimination at once and reaches the
+// program's entry as the end it is, not as a singular system.
+TEST(SolutionStage, AHeartbeatThatEndsTheProgramStopsTheSolve) {
+  struct Case {
+    const char* name;
+    int beatsBeforeTheEnd;
+  } cases[] = {{"during the rigidity check", 3},
+               {"during the elimination (after the 80 equations of the check)", 80 + 5}};
+  for (const Case& c : cases) {
+    AnalysedTruss a = testing::Assemble(Cantilever(20));
+    ASSERT_EQ(a.solver.dofCount, 80) << c.name;
+    int beats = 0;
+    const Heartbeat heartbeat = [&] {
+      if (++beats == c.beatsBeforeTheEnd) throw ProgramEnd{ProgramEnd::Reason::Ended, {}};
+    };
+    try {
+      CheckAndSolve(a.bars, a.nodes, a.solver, heartbeat);
+      ADD_FAILURE() << c.name << ": the solve went on";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.reason, ProgramEnd::Reason::Ended) << c.name;
+    }
+    EXPECT_EQ(beats, c.beatsBeforeTheEnd) << c.name;
+  }
+
+  // Through the Console: the front end is asked at the first step.
+  class ClosedWindow : public ScriptFrontEnd {
+   public:
+    ClosedWindow() : ScriptFrontEnd({}) {}
+    void KeepAlive() override {
+      ++asked;
+      throw ProgramEnd{ProgramEnd::Reason::Ended, {}};
+    }
+    int asked = 0;
+  } window;
+  Console console(window);
+  ProgramState state(console);
+  AnalysedTruss a = testing::Assemble(Cantilever(20));
+  state.structure.bars = a.bars;
+  state.elements = a.elements;
+  state.nodes = a.nodes;
+  try {
+    SolutionStage(state);
+    ADD_FAILURE() << "the solve went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.reason, ProgramEnd::Reason::Ended);
+  }
+  EXPECT_EQ(window.asked, 1);
+  EXPECT_TRUE(state.solver.barForce.empty());
 }
 
 }  // namespace
