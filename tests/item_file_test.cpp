@@ -159,8 +159,15 @@ class FileTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override {
+    // Write permission back on every folder first, for a test that took it away.
     std::error_code ignored;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator(dir_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+      }
+    }
     fs::remove_all(dir_, ignored);
   }
   void Put(const fs::path& path, const std::string& content) {
@@ -275,15 +282,175 @@ TEST_F(FileTest, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(Names(), std::vector<std::string>{"a.kce"});
 }
 
-TEST_F(FileTest, PermissionDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+TEST_F(FileTest, AnUnreadableFileIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "reading is not bound by the mode for the superuser";
   Put(dir_ / "locked.kce", "x");
   fs::permissions(dir_ / "locked.kce", fs::perms::none);
   EXPECT_EQ(FaultOf([&] { ReadWholeFile(dir_ / "locked.kce"); }), "Permission denied");
-  fs::create_directory(dir_ / "readonly");
-  fs::permissions(dir_ / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(FaultOf([&] { WriteFileSafely(dir_ / "readonly" / "a.kce", "x"); }),
-            "Permission denied");
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Every path below `dir` (links not followed), relative and sorted, a folder's
+// with a '/' after it: what a save leaves behind, temporary files included.
+std::vector<std::string> Tree(const fs::path& dir) {
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string relative = entry.path().lexically_relative(dir).string();
+    paths.push_back(fs::is_directory(entry.symlink_status()) ? relative + "/" : relative);
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// What a test makes before a save: a file (content "old"), a folder or a
+// symbolic link, with its mode and, when `owner` is not 0, another owner.
+struct Made {
+  std::string path;
+  mode_t mode = 0;
+  std::string linkTo;  // a symbolic link to this, when not empty
+  bool folder = false;
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+Made File(std::string path, mode_t mode) {
+  return {std::move(path), mode, "", false, 0, 0};
+}
+Made Folder(std::string path, mode_t mode) {
+  return {std::move(path), mode, "", true, 0, 0};
+}
+Made Link(std::string path, std::string to) {
+  return {std::move(path), 0, std::move(to), false, 0, 0};
+}
+Made OwnedFile(std::string path, mode_t mode, uid_t owner, gid_t group) {
+  return {std::move(path), mode, "", false, owner, group};
+}
+
+// What a save leaves: the fault ("(none)" when it works), the file that holds
+// the content afterwards ("new" when saved, else "old"; none for nothing) and
+// that file's mode.
+struct Outcome {
+  const char* fault;
+  const char* holder;
+  mode_t mode;
+};
+
+// A save over a file keeps what the file was: its mode, its owner, a link to it
+// stays a link; a file the mode bits keep from the process is not replaced, by
+// the bits alone, so also when the tests run as the superuser.
+TEST_F(FileTest, SavingKeepsTheFilesStanding) {
+  const mode_t fresh = 0666 & ~CurrentUmask();
+  const char* const ok = "(none)";
+  const char* const denied = "Permission denied";
+  struct Case {
+    const char* name;
+    std::vector<Made> made;         // in this order
+    Outcome outcome;                // of saving "a.kce", or "ro/a.kce" when there is a folder ro
+    std::vector<std::string> tree;  // everything there afterwards: no temporary file
+  };
+  const Case cases[] = {
+      {"file 0644", {File("a.kce", 0644)}, {ok, "a.kce", 0644}, {"a.kce"}},
+      {"private file 0600", {File("a.kce", 0600)}, {ok, "a.kce", 0600}, {"a.kce"}},
+      {"group-readable file 0640", {File("a.kce", 0640)}, {ok, "a.kce", 0640}, {"a.kce"}},
+      // More than the umask lets a new file have.
+      {"file all may write 0666", {File("a.kce", 0666)}, {ok, "a.kce", 0666}, {"a.kce"}},
+      {"new file", {}, {ok, "a.kce", fresh}, {"a.kce"}},
+      {"link to a file",
+       {File("real.kce", 0600), Link("a.kce", "real.kce")},
+       {ok, "real.kce", 0600},
+       {"a.kce", "real.kce"}},
+      // The temporary file is made beside the file replaced, in its folder.
+      {"chain of links into another folder",
+       {Folder("sub", 0755), File("sub/real.kce", 0640), Link("b.kce", "sub/real.kce"),
+        Link("a.kce", "b.kce")},
+       {ok, "sub/real.kce", 0640},
+       {"a.kce", "b.kce", "sub/", "sub/real.kce"}},
+      {"dangling link",
+       {Link("a.kce", "ghost.kce")},
+       {ok, "ghost.kce", fresh},
+       {"a.kce", "ghost.kce"}},
+      {"link to itself", {Link("a.kce", "a.kce")}, {"Bad file name", nullptr, 0}, {"a.kce"}},
+      {"read-only file 0444", {File("a.kce", 0444)}, {denied, "a.kce", 0444}, {"a.kce"}},
+      {"link to a read-only file",
+       {File("real.kce", 0444), Link("a.kce", "real.kce")},
+       {denied, "real.kce", 0444},
+       {"a.kce", "real.kce"}},
+      {"file in a read-only folder 0555",
+       {Folder("ro", 0755), File("ro/a.kce", 0644), Folder("ro", 0555)},
+       {denied, "ro/a.kce", 0644},
+       {"ro/", "ro/a.kce"}},
+      {"new file in a read-only folder 0555", {Folder("ro", 0555)}, {denied, nullptr, 0}, {"ro/"}},
+      // The class the process falls in decides, not the most any class has: a
+      // member of the file's group may not write what only the others may.
+      {"another owner's file, group may not write 0606",
+       {OwnedFile("a.kce", 0606, 4321, ::getegid())},
+       {denied, "a.kce", 0606},
+       {"a.kce"}},
+      {"another owner's file all may write 0666",
+       {OwnedFile("a.kce", 0666, 4321, 4321)},
+       {ok, "a.kce", 0666},
+       {"a.kce"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / c.name;
+    fs::create_directory(dir);
+    bool givenAway = false;
+    bool inFolder = false;
+    for (const Made& m : c.made) {
+      const fs::path path = dir / m.path;
+      if (!m.linkTo.empty()) {
+        fs::create_symlink(m.linkTo, path);
+        continue;
+      }
+      if (m.folder) {
+        fs::create_directory(path);
+        inFolder = inFolder || m.path == "ro";
+      } else {
+        Put(path, "old");
+      }
+      ASSERT_EQ(::chmod(path.c_str(), m.mode), 0);
+      if (m.owner != 0) {
+        givenAway = true;
+        if (::geteuid() == 0) {
+          ASSERT_EQ(::chown(path.c_str(), m.owner, m.group), 0);
+        }
+      }
+    }
+    if (givenAway && ::geteuid() != 0) continue;  // only the superuser gives files away
+
+    const fs::path saved = inFolder ? dir / "ro" / "a.kce" : dir / "a.kce";
+    EXPECT_EQ(FaultOf([&] { WriteFileSafely(saved, "new"); }), c.outcome.fault);
+    if (c.outcome.holder != nullptr) {
+      const fs::path holder = dir / c.outcome.holder;
+      EXPECT_EQ(Get(holder), std::string(c.outcome.fault) == ok ? "new" : "old");
+      EXPECT_EQ(ModeOf(holder), c.outcome.mode) << std::oct << ModeOf(holder);
+    }
+    for (const Made& m : c.made) {
+      const fs::path path = dir / m.path;
+      if (!m.linkTo.empty()) {
+        EXPECT_TRUE(fs::is_symlink(path)) << m.path;
+        std::error_code error;
+        EXPECT_EQ(fs::read_symlink(path, error), fs::path(m.linkTo)) << m.path;
+      }
+      if (m.owner != 0) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, m.owner) << m.path;
+        EXPECT_EQ(info.st_gid, m.group) << m.path;
+      }
+    }
+    EXPECT_EQ(Tree(dir), c.tree);
+  }
 }
 
 }  // namespace

@@ -322,5 +322,45 @@ TEST(LoadAndSave, AFailedSaveInTheBarEditorKeepsTheProgramRunning) {
   EXPECT_EQ('*', result.screen.Char(4, 72));
 }
 
+// A save the mode bits forbid (a file the user may not write, or one in a folder
+// whose entries the user may not change) is refused on row 5 and leaves the old
+// file as it was, by the bits alone, so also when the tests run as the
+// superuser; a save the bits allow keeps the old file's mode.
+TEST(LoadAndSave, ASaveKeepsToTheModeBitsOfTheFileAndItsFolder) {
+  const std::string newStructure = " 2.1E+11 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+  struct Case {
+    const char* name;
+    fs::perms fileMode, folderMode;
+    const char* message;  // on row 5, nullptr for a save that works
+  } cases[] = {
+      {"file the user may not write 0444", fs::perms(0444), fs::perms(0755), "Permission denied"},
+      {"file in a read-only folder 0555", fs::perms(0644), fs::perms(0555), "Permission denied"},
+      {"private file 0600", fs::perms(0600), fs::perms(0755), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path top = FreshDirectory("save-mode");
+    const fs::path dir = top / "program";
+    fs::create_directory(dir);
+    const std::string oldFile = "old file\r\n";
+    WriteFile(dir / "x.kce", oldFile);
+    fs::permissions(dir / "x.kce", c.fileMode);
+    fs::permissions(dir, c.folderMode);
+
+    const auto result = Play("F3 15 Enter 8 Enter Enter Enter Ctrl+S x Enter", dir);
+    // A refusal waits for a key with the message shown; there is none left.
+    EXPECT_EQ("end: keys used up", result.EndLine());
+    const std::string row5 = c.message != nullptr ? c.message : "";
+    EXPECT_EQ((row5 + kBlankRow).substr(0, 80), result.screen.Row(5));
+    EXPECT_EQ(c.message == nullptr, result.screen.Char(4, 72) == '*') << "the saved sign";
+    EXPECT_EQ(c.message != nullptr ? oldFile : newStructure, ReadFile(dir / "x.kce"));
+    EXPECT_EQ(c.fileMode, fs::status(dir / "x.kce").permissions());
+    EXPECT_EQ(1u, FolderContent(dir).size()) << "no temporary file left";
+
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(top);
+  }
+}
+
 }  // namespace
 }  // namespace truss

@@ -3,10 +3,12 @@
 // process exactly as a user or a bug report runs it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -137,6 +139,9 @@ CliRun RunTrussPlay(const std::vector<std::string>& args, const fs::path& cwd) {
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    // A run that hangs (on a pipe, say) is stopped and fails its test instead of
+    // holding up the suite; a run takes well under a second.
+    alarm(120);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     execv(binary.c_str(), argv.data());
@@ -190,14 +195,11 @@ TEST(TrussPlay, UsageErrorsExitWithStatusTwoAndRunNothing) {
   const Case cases[] = {
       {"unknown option", {"--text", "t.txt", "--bogus", "F12"}},
       {"option without its value", {"--text"}},
-      {"missing keys file", {"--text", "t.txt", "--keys-file", "no-such.keys", "F12"}},
-      {"keys file that is a folder", {"--text", "t.txt", "--keys-file", "sub", "F12"}},
       {"missing folder", {"--text", "t.txt", "--dir", "no-such-folder", "F12"}},
       {"folder that is a file", {"--text", "t.txt", "--dir", "a-file", "F12"}},
   };
   for (const Case& c : cases) {
     const fs::path dir = FreshDirectory("play-usage");
-    fs::create_directory(dir / "sub");
     std::ofstream(dir / "a-file") << "F12\n";
     const CliRun run = RunTrussPlay(c.args, dir);
     EXPECT_EQ(run.status, 2) << c.name;
@@ -264,6 +266,53 @@ TEST(TrussPlay, KeysFileTokensFollowTheArgumentsAndSkipComments) {
     EXPECT_EQ(run.LastLine(), expected.EndLine()) << c.name;
     ASSERT_TRUE(fs::exists(dir / "t.txt")) << c.name;
     EXPECT_EQ(ReadFile(dir / "t.txt"), TextDump(expected.screen)) << c.name;
+  }
+}
+
+// A keys file is read with a bound, never waited for: a device, a pipe or a
+// folder, and a file larger than 16 MiB, are refused with the reason and exit
+// status 2 before anything runs.
+TEST(TrussPlay, KeysFilesThatCannotBeReadAreRefused) {
+  constexpr std::uintmax_t kLimit = std::uintmax_t{16} << 20;
+  struct Case {
+    const char* name;
+    std::string keysFile;
+    const char* reason;  // nullptr: read, and the run goes on
+  };
+  const Case cases[] = {
+      {"a device that never ends", "/dev/zero", "not a regular file"},
+      {"an empty device", "/dev/null", "not a regular file"},
+      {"a pipe nothing writes to", "pipe.keys", "not a regular file"},
+      {"a folder", "sub", "not a regular file"},
+      {"a file of 16 MiB and one byte", "over.keys", "larger than 16 MiB"},
+      {"a missing file", "no-such.keys", "File not found"},
+      {"a file of exactly 16 MiB", "limit.keys", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDirectory("play-keys-refused");
+    fs::create_directory(dir / "sub");
+    ASSERT_EQ(::mkfifo((dir / "pipe.keys").c_str(), 0600), 0);
+    // Sparse: the bytes are NULs and take no room on the disk.
+    std::ofstream(dir / "over.keys").close();
+    fs::resize_file(dir / "over.keys", kLimit + 1);
+    if (c.reason == nullptr) {
+      std::ofstream(dir / "limit.keys", std::ios::binary) << "F12" << std::string(kLimit - 3, ' ');
+      ASSERT_EQ(fs::file_size(dir / "limit.keys"), kLimit);
+    }
+
+    const CliRun run = RunTrussPlay({"--keys-file", c.keysFile, "--text", "t.txt"}, dir);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err,
+                "truss-play: cannot read the keys file " + c.keysFile + ": " + c.reason + "\n");
+      EXPECT_EQ(run.out.find("end:"), std::string::npos) << run.out;
+      EXPECT_FALSE(fs::exists(dir / "t.txt"));
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.LastLine(), "end: program ended");
+    }
+    fs::remove_all(dir);
   }
 }
 
@@ -335,13 +384,32 @@ TEST(TrussPlay, DirIsTheProgramsFolder) {
   }
 }
 
+// A screen file that cannot be written is reported with its name and exit
+// status 1; a pipe that no process reads is refused at once, not waited for.
 TEST(TrussPlay, DumpThatCannotBeWrittenIsReported) {
-  const fs::path dir = FreshDirectory("play-unwritable");
-  const CliRun run = RunTrussPlay({"--text", "no-such-folder/t.txt", "F12"}, dir);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("no-such-folder/t.txt"), std::string::npos) << run.err;
-  // The run itself is over all the same and tells how it ended.
-  EXPECT_EQ(run.LastLine(), "end: program ended");
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* reason;  // the end of the message, after the file's name
+  };
+  const Case cases[] = {
+      {"file in a missing folder", "no-such-folder/t.txt", ": No such file or directory"},
+      {"pipe nothing reads", "pipe", ": no process reads the pipe"},
+  };
+  for (const Case& c : cases) {
+    for (const char* option : {"--text", "--colours", "--png"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + option);
+      const fs::path dir = FreshDirectory("play-unwritable");
+      ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+      const CliRun run = RunTrussPlay({option, c.file, "F12"}, dir);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "truss-play: cannot write " + c.file + c.reason + "\n");
+      // The run itself is over all the same and tells how it ended.
+      EXPECT_EQ(run.LastLine(), "end: program ended");
+      EXPECT_EQ(fs::symlink_status(dir / "pipe").type(), fs::file_type::fifo);
+      fs::remove_all(dir);
+    }
+  }
 }
 
 }  // namespace

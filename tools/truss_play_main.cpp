@@ -1,16 +1,18 @@
 // truss-play: the whole program with its keyboard fed from key tokens and its
 // final screen written to files, for tests, bug reports and screenshots.
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/console.h"
 #include "shell/end_line.h"
+#include "shell/fault.h"
+#include "shell/item_file.h"
 #include "shell/key_table.h"
 #include "shell/program.h"
 #include "shell/screen_dump.h"
@@ -41,15 +43,27 @@ std::size_t FirstKeyArgument(const CLI::App& app, const std::vector<std::string>
   return i;
 }
 
-// The whole text of a keys file, or nothing when it cannot be read.
-std::optional<std::string> ReadKeysFile(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return text;
+// The whole text of a keys file, read as the program reads its structure files
+// (a device, a pipe or a folder is refused without waiting, and so is a file
+// too large to hold); nothing, and in `why` the reason, when it cannot be read.
+std::optional<std::string> ReadKeysFile(const std::string& path, std::string& why) {
+  try {
+    return truss::ReadWholeFile(path);
+  } catch (const truss::Fault& fault) {
+    // The program's message is terse ("Bad file name" for a device as for a
+    // name too long); the file's status tells the commonest reasons plainly.
+    struct stat info {};
+    const bool known = ::stat(path.c_str(), &info) == 0;
+    if (known && !S_ISREG(info.st_mode)) {
+      why = "not a regular file";
+    } else if (known &&
+               static_cast<unsigned long long>(info.st_size) > truss::kLargestReadableFile) {
+      why = "larger than " + std::to_string(truss::kLargestReadableFile >> 20) + " MiB";
+    } else {
+      why = fault.what();
+    }
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -93,9 +107,10 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   if (keysFile) {
-    const std::optional<std::string> text = ReadKeysFile(*keysFile);
+    std::string why;
+    const std::optional<std::string> text = ReadKeysFile(*keysFile, why);
     if (!text) {
-      std::cerr << "truss-play: cannot read the keys file " << *keysFile << "\n";
+      std::cerr << "truss-play: cannot read the keys file " << *keysFile << ": " << why << "\n";
       return kUsageError;
     }
     for (std::string& token : truss::TokensFromText(*text)) tokens.push_back(std::move(token));

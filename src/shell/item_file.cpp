@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/fault.h"
 #include "shell/number_text.h"
@@ -22,12 +24,6 @@ bool IsBlank(char c) {
 bool IsLineEnd(char c) {
   return c == '\r' || c == '\n';
 }
-
-// A file larger than this is refused rather than read into memory.  A real
-// structure file of this size holds some 270 000 bars; a damaged one of commas
-// announces up to 2.8 million, whose element matrices alone take about 300 bytes
-// each, so the limit also bounds what a file can make the program reserve.
-constexpr std::size_t kLargestFile = std::size_t{16} << 20;
 
 }  // namespace
 
@@ -198,7 +194,9 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) throw Fault(FileMessage(errno));
   if (S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode)) throw Fault("Bad file name");
-  if (static_cast<unsigned long long>(info.st_size) > kLargestFile) throw Fault("Out of memory");
+  if (static_cast<unsigned long long>(info.st_size) > kLargestReadableFile) {
+    throw Fault("Out of memory");
+  }
 
   std::string content;
   content.reserve(static_cast<std::size_t>(info.st_size));
@@ -211,7 +209,7 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
       throw Fault(FileMessage(errno));
     }
     // The file may have grown since it was measured.
-    if (content.size() + static_cast<std::size_t>(got) > kLargestFile) {
+    if (content.size() + static_cast<std::size_t>(got) > kLargestReadableFile) {
       throw Fault("Out of memory");
     }
     content.append(buffer, static_cast<std::size_t>(got));
@@ -235,9 +233,10 @@ int WriteAll(int fd, const std::string& content) {
   return 0;
 }
 
-// A name beside `path` that no other file has yet, created and opened for
-// writing; -1 and errno on failure.
-int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+// A name beside `path` that no other file has yet, created with `mode` (less
+// the umask) and opened for writing; -1 and errno on failure.
+int CreateTemporary(const std::filesystem::path& path, mode_t mode,
+                    std::filesystem::path& temporary) {
   constexpr int kAttempts = 100;
   constexpr std::size_t kLongestName = 255;
   const std::string name = path.filename().string();
@@ -248,19 +247,82 @@ int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& te
     std::string temporaryName =
         name.size() + suffix.size() <= kLongestName ? name + suffix : "." + suffix.substr(1);
     temporary = path.parent_path() / temporaryName;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
 }
 
+// The file a save of `path` replaces: `path` itself or, for a symbolic link,
+// the file its chain of links ends at.  `exists` tells whether that file is
+// there, and `info` then holds its status.
+std::filesystem::path FileReplaced(const std::filesystem::path& path, struct stat& info,
+                                   bool& exists) {
+  // As many links as the system itself follows in one path.
+  constexpr int kMostLinks = 40;
+  std::filesystem::path target = path;
+  for (int hop = 0; hop <= kMostLinks; ++hop) {
+    if (!target.has_filename()) throw Fault("Bad file name");
+    if (::lstat(target.c_str(), &info) != 0) {
+      if (errno != ENOENT) throw Fault(FileMessage(errno));
+      // A new file, or the missing end of a dangling link: created.
+      exists = false;
+      return target;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      exists = true;
+      return target;
+    }
+    std::error_code error;
+    const std::filesystem::path link = std::filesystem::read_symlink(target, error);
+    if (error) throw Fault(FileMessage(error.value()));
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  throw Fault(FileMessage(ELOOP));
+}
+
+bool InGroup(gid_t group) {
+  if (group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// Whether the mode bits of `info` grant the process all of `otherBits` (given
+// as S_IWOTH, S_IXOTH), taken from the one class the process falls in: the
+// owner's bits for the file's owner, else the group's for a member of the file's
+// group, else the others'.  The bits alone decide, so that the superuser, whom
+// the system would let write anything, keeps to what the file's owner set.
+bool ModeGrants(const struct stat& info, mode_t otherBits) {
+  const int shift = info.st_uid == ::geteuid() ? 6 : InGroup(info.st_gid) ? 3 : 0;
+  return ((info.st_mode >> shift) & otherBits) == otherBits;
+}
+
 }  // namespace
 
 void WriteFileSafely(const std::filesystem::path& path, const std::string& content) {
   if (path.empty() || !path.has_filename()) throw Fault("Bad file name");
+  struct stat old {};
+  bool exists = false;
+  const std::filesystem::path target = FileReplaced(path, old, exists);
+  if (exists && S_ISDIR(old.st_mode)) throw Fault("Bad file name");
+  if (exists && !ModeGrants(old, S_IWOTH)) throw Fault("Permission denied");
+  // Putting the new file in place changes the folder's entries, which takes
+  // both writing and searching the folder.  A missing folder is reported by the
+  // creation below.
+  struct stat folderInfo {};
+  if (::stat(FolderOf(target).c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode) &&
+      !ModeGrants(folderInfo, S_IWOTH | S_IXOTH)) {
+    throw Fault("Permission denied");
+  }
+
+  // A file replaced is written private to the process until it has its old
+  // owner and mode, so that nobody it did not admit sees the new content.
   std::filesystem::path temporary;
-  FileDescriptor file(CreateTemporary(path, temporary));
+  FileDescriptor file(CreateTemporary(target, exists ? 0600 : 0666, temporary));
   if (file.Get() < 0) throw Fault(FileMessage(errno));
 
   // Any failure from here on removes the temporary file and leaves an old
@@ -270,14 +332,25 @@ void WriteFileSafely(const std::filesystem::path& path, const std::string& conte
     ::unlink(temporary.c_str());
     throw Fault(FileMessage(error));
   };
+  if (exists) {
+    // The owner first (which may clear mode bits), then the mode.  An owner the
+    // process may not give (only the superuser gives files away) is let go; the
+    // group is kept when the process belongs to it.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      const bool ownerKept = ::fchown(file.Get(), old.st_uid, old.st_gid) == 0 ||
+                             ::fchown(file.Get(), static_cast<uid_t>(-1), old.st_gid) == 0;
+      static_cast<void>(ownerKept);
+    }
+    if (::fchmod(file.Get(), old.st_mode & 0777) != 0) fail(errno);
+  }
   if (const int error = WriteAll(file.Get(), content); error != 0) fail(error);
   if (::fsync(file.Get()) != 0) fail(errno);
   if (file.Close() != 0) fail(errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
 
   // The rename itself is made lasting by flushing the folder; a failure here
   // leaves a complete file and is not reported.
-  FileDescriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() >= 0) ::fsync(folder.Get());
 }
 

@@ -43,13 +43,30 @@ class ItemWriter {
   std::string content_;
 };
 
-// The whole file; Fault "File not found", "Path not found", "Bad file name".
+// A file larger than this is refused rather than read into memory.  A real
+// structure file of this size holds some 270 000 bars; a damaged one of commas
+// announces up to 2.8 million, whose element matrices alone take about 300 bytes
+// each, so the limit also bounds what a file can make the program reserve.
+inline constexpr std::size_t kLargestReadableFile = std::size_t{16} << 20;
+
+// The whole file; Fault "File not found", "Path not found", "Bad file name" (also
+// for a folder, a device or a pipe, which is never waited for), "Out of memory"
+// (larger than kLargestReadableFile).
 std::string ReadWholeFile(const std::filesystem::path& path);
 
-// Writes `content` to a temporary file beside `path`, flushes it and renames it
-// over `path`; on any failure the temporary file is removed, an old file of that
-// name is left untouched and a Fault with the message ("Path not found",
-// "Bad file name", "Disk full", "Permission denied") is thrown.
+// Writes `content` to a temporary file beside the file it replaces, flushes it
+// and renames it over that file; on any failure the temporary file is removed,
+// an old file of that name is left untouched and a Fault with the message
+// ("Path not found", "Bad file name", "Disk full", "Permission denied") is thrown.
+//
+// The file replaced is `path` or, when `path` is a symbolic link, the file the
+// link (or chain of links) ends at, created when missing; the link stays as it
+// is.  A file replaced keeps its permission bits (and, as far as the system lets
+// the process give them, its owner and group); a new file gets 0666 less the
+// umask.  A file whose mode bits do not let the process write it, or that stands
+// in a folder whose mode bits do not let the process change its entries, is not
+// replaced ("Permission denied"): the bits of the owner, group or other class the
+// process's effective user and group fall in decide, even for the superuser.
 void WriteFileSafely(const std::filesystem::path& path, const std::string& content);
 
 }  // namespace truss

@@ -29,7 +29,10 @@ std::string ColourDump(const Screen& screen);
 std::string PngBytes(const Screen& screen);
 
 // Writes `contents` to `path` whole or not at all: a failure leaves no partial
-// file behind (an earlier file of that name stays as it was).  Throws DumpError.
+// file behind (an earlier file of that name stays as it was).  A link to a file
+// is followed and stays a link; a device or a pipe is written into, never
+// replaced, and a pipe that no process reads is refused at once rather than
+// waited for.  Throws DumpError.
 void WriteDumpFile(const std::filesystem::path& path, const std::string& contents);
 
 // PngBytes written with WriteDumpFile.
