@@ -184,8 +184,8 @@ void ApplySupportsAndLoads(Structure& structure, NodeTable& nodes, Console* cons
     return node >= 1 && node <= nodes.nodeCount ? static_cast<std::size_t>(node) : 0;
   };
   // How many of the entries 1..count a list holds.
-  auto entries = [](double count, std::size_t slots) -> std::size_t {
-    const std::size_t held = slots > 0 ? slots - 1 : 0;
+  auto entries = [](double count, std::size_t listSlots) -> std::size_t {
+    const std::size_t held = listSlots > 0 ? listSlots - 1 : 0;
     if (!(count > 0)) return 0;
     return count >= static_cast<double>(held) ? held : static_cast<std::size_t>(count);
   };
