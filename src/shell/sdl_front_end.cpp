@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "shell/fault.h"
 #include "shell/key_table.h"
@@ -29,6 +30,30 @@ int WindowScale() {
   const int byWidth = (usable.w - kDecorationWidth) / Screen::kWidth;
   const int byHeight = (usable.h - kDecorationHeight) / Screen::kHeight;
   return std::max(1, std::min(byWidth, byHeight));
+}
+
+// Whether an SDL video driver draws nowhere a person can see.
+bool ShowsNothing(const char* driver) {
+  for (const char* unseen : {"offscreen", "dummy", "evdev"}) {
+    if (SDL_strcasecmp(driver, unseen) == 0) return true;
+  }
+  return false;
+}
+
+// Whether SDL_VIDEODRIVER (one driver name or a comma-separated list) names the
+// driver.
+bool AskedFor(const char* driver) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked == nullptr) return false;
+  const std::string_view names(asked);
+  std::size_t start = 0;
+  while (start <= names.size()) {
+    const std::size_t comma = std::min(names.find(',', start), names.size());
+    const std::string name(names.substr(start, comma - start));
+    if (SDL_strcasecmp(name.c_str(), driver) == 0) return true;
+    start = comma + 1;
+  }
+  return false;
 }
 
 // The key string of a key-down event for the keys that give no text; empty for
@@ -101,10 +126,22 @@ SdlFrontEnd::SdlFrontEnd()
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // Whole-number scaling of single pixels: no smoothing.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // SIGINT and SIGTERM become a request to quit, which every wait for a key and
+  // every KeepAlive of a long computation answers by ending the program.
+  SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   }
   started_ = true;
+  // Without a display SDL starts a driver that draws into memory only: the
+  // program would run unseen.
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver != nullptr && ShowsNothing(driver) && !AskedFor(driver)) {
+    Release();
+    throw std::runtime_error(
+        std::string("cannot open a window: no display (SDL found only its \"") + driver +
+        "\" video driver, which shows nothing)");
+  }
   const int scale = WindowScale();
   window_ = SDL_CreateWindow("truss", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              Screen::kWidth * scale, Screen::kHeight * scale, SDL_WINDOW_RESIZABLE);
@@ -116,7 +153,7 @@ SdlFrontEnd::SdlFrontEnd()
   if (texture_ == nullptr ||
       SDL_RenderSetLogicalSize(renderer_, Screen::kWidth, Screen::kHeight) != 0 ||
       SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0) {
-    const std::string message = std::string("cannot open the window: ") + SDL_GetError();
+    const std::string message = std::string("cannot open a window: ") + SDL_GetError();
     Release();
     throw std::runtime_error(message);
   }
@@ -196,6 +233,16 @@ std::string SdlFrontEnd::WaitKey() {
     Handle(event);
   }
   return TakeKey();
+}
+
+void SdlFrontEnd::KeepAlive() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) Handle(event);
+}
+
+void SdlFrontEnd::ForgetTypedKeys() {
+  KeepAlive();
+  pending_.clear();
 }
 
 void SdlFrontEnd::Show(const Screen& screen) {

@@ -21,7 +21,10 @@ namespace truss {
 
 class SdlFrontEnd : public FrontEnd {
  public:
-  // Opens the window; throws std::runtime_error with SDL's message when it cannot.
+  // Opens the window; throws std::runtime_error("cannot open a window: REASON")
+  // when it cannot, and when no display answers: SDL then falls back to a video
+  // driver that shows nothing ("offscreen", "dummy"), which is refused unless
+  // SDL_VIDEODRIVER asks for it by name.
   SdlFrontEnd();
   ~SdlFrontEnd() override;
   SdlFrontEnd(const SdlFrontEnd&) = delete;
@@ -32,6 +35,16 @@ class SdlFrontEnd : public FrontEnd {
   std::string PollKey() override;
   std::string WaitKey() override;
   void Show(const Screen& screen) override;
+  // Answers the window without waiting: keys are kept for later, a resized or
+  // uncovered window is painted again.  Throws ProgramEnd{Ended} when the
+  // window is closed or the program gets SIGINT or SIGTERM (SDL turns both into
+  // a request to quit).
+  void KeepAlive() override;
+
+  // Forgets the keys typed so far (handling the events that wait, so that a
+  // closed window still throws ProgramEnd{Ended}): the next WaitKey takes a key
+  // pressed from now on.
+  void ForgetTypedKeys();
 
  private:
   // Queues the key strings an event carries (none for most events).
