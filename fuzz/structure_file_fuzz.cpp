@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/element_matrices.h"
-#include "analysis/rigidity.h"
-#include "analysis/solver.h"
+#include "analysis/analyse.h"
 #include "draw/primitives.h"
 #include "draw/viewport.h"
 #include "model/structure_file.h"
@@ -122,17 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
 
-    ElementTable elements;
-    BuildElementMatrices(structure.bars, elements);
-    SolverTables solver;
-    NumberDofs(structure.bars, nodes, solver);
-    AssembleGlobalMatrix(structure.bars, elements, solver);
-    ApplyLoads(nodes, solver);
-    if (FindMechanism(structure.bars, nodes, solver)) return 0;
-    SolveEquations(solver);
-    ComputeBarForces(structure.bars, nodes, elements, solver);
+    for (const Precision precision : {Precision::Single, Precision::Double}) {
+      AnalysisOptions options;
+      options.precision = precision;
+      const Analysis analysis = Analyse(structure.bars, nodes, options);
+      if (!analysis.Solved()) Check(analysis.FailedEquation() >= 1);
+    }
   } catch (const Fault&) {
-  } catch (const SingularSystem&) {
   }
   return 0;
 }

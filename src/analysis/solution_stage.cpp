@@ -1,21 +1,16 @@
 #include "analysis/solution_stage.h"
 
-#include "analysis/rigidity.h"
-#include "analysis/solver.h"
+#include "analysis/analyse.h"
 
 namespace truss {
 
 void SolutionStage(ProgramState& state) {
-  const BarTable& bars = state.structure.bars;
-  SolverTables& solver = state.solver;
-  solver = SolverTables{};
-  NumberDofs(bars, state.nodes, solver);
-  AssembleGlobalMatrix(bars, state.elements, solver);
-  ApplyLoads(state.nodes, solver);
   Console& console = state.console;
-  const CheckedSolve checked =
-      CheckAndSolve(bars, state.nodes, solver, console.KeepAliveHeartbeat());
-  if (const std::optional<SingularSystem>& singular = checked.singular) {
+  AnalysisOptions options;
+  options.elements = &state.elements;
+  options.heartbeat = console.KeepAliveHeartbeat();
+  Analysis analysis = Analyse(state.structure.bars, state.nodes, options);
+  if (const std::optional<SingularSystem>& singular = analysis.singular) {
     console.WriteText(kSingularMessage, Sep::EndLine);
     if (singular->withNumbers) {
       console.WriteNumber(static_cast<float>(singular->pivot), Sep::Zone);
@@ -23,7 +18,7 @@ void SolutionStage(ProgramState& state) {
     }
     throw ProgramEnd{ProgramEnd::Reason::Singular, kSingularMessage};
   }
-  ComputeBarForces(bars, state.nodes, state.elements, solver);
+  state.solver = std::move(analysis.solver);
 }
 
 }  // namespace truss

@@ -7,10 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "analysis/analyse.h"
 #include "analysis/double_solver.h"
-#include "analysis/element_matrices.h"
-#include "analysis/element_table.h"
-#include "analysis/rigidity.h"
 #include "analysis/solver.h"
 #include "draw/viewport.h"
 #include "model/structure.h"
@@ -41,20 +39,16 @@ SolveFailure NamedFailure(const SolverTables& numbering, const NodeTable& nodes,
   return failure;
 }
 
-// Everything the two precisions share: the structure as read, its nodes with their
-// supports and loads, and the equation numbers.
+// The structure as read, with its nodes, supports and loads.
 struct Model {
   Structure structure;
   NodeTable nodes;
-  ElementTable elements;
-  SolverTables solver;
 };
 
 void NumberModel(Model& m) {
   const BarTable& bars = m.structure.bars;
   NumberNodes(bars, CountNodes(bars), m.nodes);
   ApplySupportsAndLoads(m.structure, m.nodes, nullptr, Viewport{});
-  NumberDofs(bars, m.nodes, m.solver);
 }
 
 // Displacements per equation (0 = supported) as doubles.
@@ -65,10 +59,11 @@ std::vector<double> SingleDisplacements(const SolverTables& solver) {
 }
 
 // Node and bar rows except the results, which the caller fills in.
-void DescribeModel(const Model& m, SolveReport& report) {
+void DescribeModel(const Model& m, const Analysis& a, SolveReport& report) {
   const BarTable& bars = m.structure.bars;
   const NodeTable& nodes = m.nodes;
-  report.dofCount = m.solver.dofCount;
+  report.precision = a.precision;
+  report.dofCount = a.solver.dofCount;
   report.nodes.resize(At(nodes.nodeCount));
   for (int q = 1; q <= nodes.nodeCount; ++q) {
     NodeReport& r = report.nodes[At(q - 1)];
@@ -92,13 +87,14 @@ void DescribeModel(const Model& m, SolveReport& report) {
 }
 
 // Node displacements, reactions and the residual from the reported displacements.
-void Equilibrium(const Model& m, const std::vector<double>& u, SolveReport& report) {
-  const NodeForces inner = InternalNodeForces(m.structure.bars, m.nodes, m.solver, u);
+void Equilibrium(const Model& m, const SolverTables& numbering, const std::vector<double>& u,
+                 SolveReport& report) {
+  const NodeForces inner = InternalNodeForces(m.structure.bars, m.nodes, numbering, u);
   double residual2 = 0, load2 = 0;
   for (NodeReport& r : report.nodes) {
     const std::size_t q = At(r.node);
-    const int dx = m.solver.dofX[q];
-    const int dy = m.solver.dofY[q];
+    const int dx = numbering.dofX[q];
+    const int dy = numbering.dofY[q];
     r.ux = u[At(dx)];
     r.uy = u[At(dy)];
     const double outX = inner.x[q] - r.loadX;
@@ -145,62 +141,49 @@ std::optional<double> Accuracy(const SolverTables& single, const DoubleSolution&
   return difference / largest;
 }
 
-SolveOutcome SolveSingle(Model& m) {
-  const BarTable& bars = m.structure.bars;
-  BuildElementMatrices(bars, m.elements);
-  NumberModel(m);
-  AssembleGlobalMatrix(bars, m.elements, m.solver);
-  ApplyLoads(m.nodes, m.solver);
-  const CheckedSolve checked = CheckAndSolve(bars, m.nodes, m.solver);
-  if (const std::optional<SingularSystem>& singular = checked.singular) {
-    // The node that can move is the check's when it found one; without numbers
-    // the very first pivot failed: equation 1 has no stiffness.
-    const int equation = checked.mechanism       ? *checked.mechanism
-                         : singular->withNumbers ? singular->pivot
-                                                 : 1;
-    return {std::nullopt, NamedFailure(m.solver, m.nodes, equation)};
+// The accuracy figure of a single-precision solve, nothing when the double solve
+// fails (a structure whose double pivots overflow still has its single results).
+std::optional<double> AccuracyAgainstDouble(const Model& m, const SolverTables& single) {
+  AnalysisOptions options;
+  options.precision = Precision::Double;
+  try {
+    return Accuracy(single, Analyse(m.structure.bars, m.nodes, options).exact, m.structure.bars.n);
+  } catch (const Fault&) {
+    return std::nullopt;
   }
-  ComputeBarForces(bars, m.nodes, m.elements, m.solver);
-
-  SolveReport report;
-  report.precision = Precision::Single;
-  DescribeModel(m, report);
-  for (BarReport& r : report.bars) {
-    const std::size_t i = At(r.bar);
-    r.length = m.elements.barLength[i];
-    r.force = m.solver.barForce[i];
-    r.u1 = m.solver.axialU1[i];
-    r.u2 = m.solver.axialU2[i];
-  }
-  Equilibrium(m, SingleDisplacements(m.solver), report);
-  report.accuracy = Accuracy(m.solver, SolveDouble(bars, m.nodes, m.solver), bars.n);
-  CheckFinite(report);
-  return {std::move(report), {}};
 }
 
-SolveOutcome SolveInDouble(Model& m) {
+SolveOutcome Solve(Model& m, Precision precision) {
   const BarTable& bars = m.structure.bars;
   NumberModel(m);
-  const DoubleSolution solution = SolveDouble(bars, m.nodes, m.solver);
-  switch (solution.factorization.status) {
-    case Factorization::Status::Rigid:
-      break;
-    case Factorization::Status::Mechanism:
-      return {std::nullopt, NamedFailure(m.solver, m.nodes, solution.factorization.equation)};
-    case Factorization::Status::NotFinite:
-      throw Fault("Overflow");
-  }
+  AnalysisOptions options;
+  options.precision = precision;
+  const Analysis a = Analyse(bars, m.nodes, options);
+  if (!a.Solved()) return {std::nullopt, NamedFailure(a.solver, m.nodes, a.FailedEquation())};
+
   SolveReport report;
-  report.precision = Precision::Double;
-  DescribeModel(m, report);
-  for (BarReport& r : report.bars) {
-    const std::size_t i = At(r.bar);
-    r.length = solution.barLength[i];
-    r.force = solution.barForce[i];
-    r.u1 = solution.axialU1[i];
-    r.u2 = solution.axialU2[i];
+  DescribeModel(m, a, report);
+  if (precision == Precision::Single) {
+    for (BarReport& r : report.bars) {
+      const std::size_t i = At(r.bar);
+      r.length = a.elements.barLength[i];
+      r.force = a.solver.barForce[i];
+      r.u1 = a.solver.axialU1[i];
+      r.u2 = a.solver.axialU2[i];
+    }
+    Equilibrium(m, a.solver, SingleDisplacements(a.solver), report);
+    report.accuracy = AccuracyAgainstDouble(m, a.solver);
+  } else {
+    const DoubleSolution& solution = a.exact;
+    for (BarReport& r : report.bars) {
+      const std::size_t i = At(r.bar);
+      r.length = solution.barLength[i];
+      r.force = solution.barForce[i];
+      r.u1 = solution.axialU1[i];
+      r.u2 = solution.axialU2[i];
+    }
+    Equilibrium(m, a.solver, solution.displacement, report);
   }
-  Equilibrium(m, solution.displacement, report);
   CheckFinite(report);
   return {std::move(report), {}};
 }
@@ -209,7 +192,7 @@ SolveOutcome Solve(const std::string& content, Precision precision) {
   Model m;
   m.structure = ReadStructure(content);
   if (m.structure.bars.n < 1) return {std::nullopt, {kNoBarsMessage, 0, ""}};
-  return precision == Precision::Single ? SolveSingle(m) : SolveInDouble(m);
+  return Solve(m, precision);
 }
 
 template <typename Work>

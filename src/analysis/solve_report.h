@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace truss {
+#include "analysis/analyse.h"
 
-enum class Precision { Single, Double };
+namespace truss {
 
 struct NodeReport {
   int node = 0;
