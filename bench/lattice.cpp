@@ -1,11 +1,12 @@
 #include "lattice.h"
 
+#include <array>
 #include <map>
 #include <utility>
 
+#include "engine/node_numbering.h"
+#include "model/item_file.h"
 #include "model/structure_file.h"
-#include "nodes/node_numbering.h"
-#include "shell/item_file.h"
 
 namespace truss::bench {
 

@@ -28,13 +28,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/element_matrices.h"
-#include "analysis/rigidity.h"
-#include "analysis/solver.h"
+#include "engine/element_matrices.h"
+#include "engine/node_numbering.h"
+#include "engine/rigidity.h"
+#include "engine/solver.h"
 #include "lattice.h"
+#include "model/item_file.h"
 #include "model/structure_file.h"
-#include "nodes/node_numbering.h"
-#include "shell/item_file.h"
 
 namespace truss::bench {
 namespace {
@@ -56,7 +56,7 @@ struct Model {
   explicit Model(const Case& c) : structure(ReadStructure(c.content)) {
     BuildElementMatrices(structure.bars, elements);
     NumberNodes(structure.bars, CountNodes(structure.bars), nodes);
-    ApplySupportsAndLoads(structure, nodes, nullptr, Viewport{});
+    ApplySupportsAndLoads(structure, nodes);
     Assemble();
   }
   void Assemble() {

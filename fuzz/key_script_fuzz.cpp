@@ -15,9 +15,9 @@
 #include <system_error>
 #include <vector>
 
-#include "shell/console.h"
-#include "shell/program.h"
-#include "shell/script_front_end.h"
+#include "console/console.h"
+#include "console/script_front_end.h"
+#include "program/program.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/number_text.h"
+#include "base/number_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace truss;

@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analyse.h"
+#include "base/fault.h"
+#include "console/console.h"
+#include "console/script_front_end.h"
 #include "draw/primitives.h"
 #include "draw/viewport.h"
+#include "engine/analyse.h"
+#include "engine/node_numbering.h"
 #include "model/structure_file.h"
-#include "nodes/node_numbering.h"
-#include "shell/console.h"
-#include "shell/fault.h"
-#include "shell/script_front_end.h"
+#include "screens/scene.h"
 
 namespace {
 
@@ -62,10 +63,11 @@ void CheckNumbering(const BarTable& bars, const NodeTable& nodes) {
   Check(plain.startNode == nodes.startNode && plain.endNode == nodes.endNode);
 }
 
-NodeTable Numbered(Structure& structure, Console* console, const Viewport& view) {
+NodeTable Numbered(Structure& structure, std::vector<AppliedSymbol>* applied = nullptr) {
   NodeTable nodes;
   NumberNodes(structure.bars, CountNodes(structure.bars), nodes);
-  ApplySupportsAndLoads(structure, nodes, console, view);
+  std::vector<AppliedSymbol> symbols = ApplySupportsAndLoads(structure, nodes);
+  if (applied != nullptr) *applied = std::move(symbols);
   return nodes;
 }
 
@@ -103,13 +105,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (structure.bars.n < 1) return 0;
 
   try {
-    NodeTable nodes = Numbered(structure, drawn ? &console : nullptr, view);
+    std::vector<AppliedSymbol> applied;
+    NodeTable nodes = Numbered(structure, &applied);
+    if (drawn) {
+      ProgramState state(console);
+      state.viewport = view;
+      state.nodes = nodes;
+      DrawApplied(state, applied);
+    }
     CheckNumbering(structure.bars, nodes);
 
     // Saved from the node editor: the same supports and loads after numbering.
     Structure back = ReadBack(structure, nodes);
     CheckSameBars(structure.bars, back.bars);
-    const NodeTable again = Numbered(back, nullptr, Viewport{});
+    const NodeTable again = Numbered(back);
     if (again.nodeCount == nodes.nodeCount && back.bars.x1 == structure.bars.x1 &&
         back.bars.y1 == structure.bars.y1 && back.bars.x2 == structure.bars.x2 &&
         back.bars.y2 == structure.bars.y2) {

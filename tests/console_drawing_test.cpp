@@ -1,6 +1,6 @@
 // The console's pixel drawing: lines, points and circle outlines from real
 // coordinates, rounded half to even and clipped, whatever the coordinates.
-#include "shell/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/console_font.h"
-#include "shell/fault.h"
+#include "base/fault.h"
+#include "console/console_font.h"
 #include "support/console_fixture.h"
 #include "support/key_list.h"
 

@@ -1,7 +1,7 @@
 // The console's screen model: text cells, the cursor and its rules at column 80
 // and row 30, print zones, the font in the framebuffer, showing the picture,
 // and the program's end.
-#include "shell/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/console_font.h"
-#include "shell/fault.h"
+#include "base/fault.h"
+#include "console/console_font.h"
 #include "support/console_fixture.h"
 #include "support/key_list.h"
 

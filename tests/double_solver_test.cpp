@@ -2,7 +2,7 @@
 // trusses, against hand-solved trusses, and its skyline storage staying within
 // the band of the equation numbers.
 
-#include "analysis/double_solver.h"
+#include "engine/double_solver.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "shell/fault.h"
+#include "base/fault.h"
 #include "support/truss_models.h"
 
 namespace truss::testing {

@@ -1,6 +1,6 @@
 // Element geometry and stiffness against the closed form k * [c^2, cs; cs, s^2].
 
-#include "analysis/element_matrices.h"
+#include "engine/element_matrices.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/fault.h"
+#include "base/fault.h"
 #include "support/engine_fixture.h"
 
 namespace truss {

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/screen.h"
+#include "console/screen.h"
 #include "support/play.h"
 
 namespace truss {

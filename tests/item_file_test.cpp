@@ -1,5 +1,5 @@
 // Structure files item by item, and whole files read and written safely.
-#include "shell/item_file.h"
+#include "model/item_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/fault.h"
+#include "base/fault.h"
 
 namespace truss {
 namespace {

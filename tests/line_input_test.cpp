@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/console.h"
-#include "shell/fault.h"
-#include "shell/key_table.h"
+#include "base/fault.h"
+#include "console/console.h"
+#include "console/key_table.h"
 #include "support/key_list.h"
 
 namespace truss {

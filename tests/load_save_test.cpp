@@ -13,13 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/fault.h"
+#include "console/console.h"
+#include "console/front_end.h"
+#include "console/script_front_end.h"
 #include "draw/viewport.h"
 #include "model/structure_file.h"
-#include "shell/console.h"
-#include "shell/fault.h"
-#include "shell/front_end.h"
-#include "shell/program_state.h"
-#include "shell/script_front_end.h"
+#include "screens/program_state.h"
+#include "screens/structure_screens.h"
 #include "support/example_file.h"
 #include "support/play.h"
 

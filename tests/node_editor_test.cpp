@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "base/fault.h"
+#include "console/console.h"
+#include "console/front_end.h"
 #include "draw/primitives.h"
 #include "draw/viewport.h"
-#include "shell/console.h"
-#include "shell/fault.h"
-#include "shell/front_end.h"
 #include "support/example_file.h"
 #include "support/key_list.h"
 #include "support/play.h"

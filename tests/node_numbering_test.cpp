@@ -1,8 +1,8 @@
 // Node numbering: nodes in order of first appearance with exact coincidence, each
-// bar's two end nodes, and the supports and loads put on the nodes (and drawn)
-// from the structure's lists.
+// bar's two end nodes, and the supports and loads put on the nodes from the
+// structure's lists, in the order the screen draws them.
 
-#include "nodes/node_numbering.h"
+#include "engine/node_numbering.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/primitives.h"
-#include "draw/viewport.h"
-#include "shell/console.h"
-#include "shell/fault.h"
-#include "shell/front_end.h"
-#include "support/key_list.h"
+#include "base/fault.h"
 
 namespace truss {
 namespace {
@@ -122,15 +117,6 @@ TEST(NodeNumbering, NodesInOrderOfFirstAppearance) {
   }
 }
 
-struct Sketch {
-  Sketch() : console(frontEnd) {
-    console.OpenScreen();
-    console.ClearScreen();
-  }
-  testing::KeyList frontEnd;
-  Console console;
-};
-
 // Nodes of the five-bar example: 1 (0,0), 2 (3,0), 3 (6,0), 4 (3,4).
 TEST(NodeNumbering, SupportsAndLoadsFromTheLists) {
   struct Load {
@@ -223,7 +209,6 @@ TEST(NodeNumbering, SupportsAndLoadsFromTheLists) {
   };
   const BarTable bars = Bars(
       {{{0, 0}, {3, 0}}, {{3, 0}, {6, 0}}, {{0, 0}, {3, 4}}, {{3, 4}, {3, 0}}, {{6, 0}, {3, 4}}});
-  const Viewport view = ComputeViewport(8, 5);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Structure s;
@@ -242,8 +227,7 @@ TEST(NodeNumbering, SupportsAndLoadsFromTheLists) {
     NodeTable nodes;
     NumberNodes(s.bars, CountNodes(s.bars), nodes);
     ASSERT_EQ(nodes.nodeCount, 4);
-    Sketch actual;
-    ApplySupportsAndLoads(s, nodes, &actual.console, view);
+    const std::vector<AppliedSymbol> applied = ApplySupportsAndLoads(s, nodes);
 
     EXPECT_EQ(s.structureState, 2.0f);
     ASSERT_EQ(nodes.freeX.size(), 5u);
@@ -255,38 +239,13 @@ TEST(NodeNumbering, SupportsAndLoadsFromTheLists) {
     EXPECT_EQ(std::vector<float>(nodes.loadX.begin() + 1, nodes.loadX.end()), c.loadX);
     EXPECT_EQ(std::vector<float>(nodes.loadY.begin() + 1, nodes.loadY.end()), c.loadY);
 
-    Sketch expected;
-    for (const Drawn& d : c.drawn) {
-      const float x = nodes.nodeX[static_cast<std::size_t>(d.node)];
-      const float y = nodes.nodeY[static_cast<std::size_t>(d.node)];
-      switch (d.symbol) {
-        case SupportX:
-          DrawSupportX(expected.console, view, x, y, 0);
-          break;
-        case SupportY:
-          DrawSupportY(expected.console, view, x, y, 0);
-          break;
-        case LoadX:
-          DrawLoadX(expected.console, view, x, y, 1);
-          break;
-        case LoadY:
-          DrawLoadY(expected.console, view, x, y, 1);
-          break;
-      }
+    // What the screen draws, in drawing order.
+    ASSERT_EQ(applied.size(), c.drawn.size());
+    for (std::size_t k = 0; k < applied.size(); ++k) {
+      EXPECT_EQ(static_cast<int>(applied[k].kind), static_cast<int>(c.drawn[k].symbol))
+          << "symbol " << k;
+      EXPECT_EQ(applied[k].node, c.drawn[k].node) << "symbol " << k;
     }
-    EXPECT_TRUE(actual.console.GetScreen().pixels == expected.console.GetScreen().pixels)
-        << "the symbols drawn differ";
-
-    // Without a console the same arrays result and nothing is drawn anywhere.
-    Structure again = s;
-    again.structureState = c.flag;
-    NodeTable quiet;
-    NumberNodes(again.bars, CountNodes(again.bars), quiet);
-    ApplySupportsAndLoads(again, quiet, nullptr, view);
-    EXPECT_EQ(quiet.freeX, nodes.freeX);
-    EXPECT_EQ(quiet.freeY, nodes.freeY);
-    EXPECT_EQ(quiet.loadX, nodes.loadX);
-    EXPECT_EQ(quiet.loadY, nodes.loadY);
   }
 }
 

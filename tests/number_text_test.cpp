@@ -1,6 +1,6 @@
 // The number text form every number is shown and stored in, and the reading of
 // numbers from typed lines and file items.
-#include "shell/number_text.h"
+#include "base/number_text.h"
 
 #include <gtest/gtest.h>
 

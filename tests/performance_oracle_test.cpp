@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "analysis/element_matrices.h"
-#include "analysis/element_table.h"
-#include "analysis/solve_report.h"
-#include "analysis/solver.h"
+#include "base/fault.h"
+#include "engine/element_matrices.h"
+#include "engine/element_table.h"
+#include "engine/node_numbering.h"
+#include "engine/solver.h"
+#include "model/node_table.h"
 #include "model/structure.h"
 #include "model/structure_file.h"
-#include "nodes/node_numbering.h"
-#include "nodes/node_table.h"
-#include "shell/fault.h"
+#include "report/solve_report.h"
 #include "support/play.h"
 
 namespace truss {

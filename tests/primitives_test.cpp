@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fault.h"
+#include "console/console.h"
+#include "console/front_end.h"
 #include "draw/viewport.h"
-#include "shell/console.h"
-#include "shell/fault.h"
-#include "shell/front_end.h"
 #include "support/key_list.h"
 
 namespace truss {

@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/fault.h"
+#include "base/number_text.h"
+#include "console/console.h"
+#include "console/front_end.h"
+#include "console/key_table.h"
+#include "console/script_front_end.h"
 #include "draw/viewport.h"
-#include "shell/console.h"
-#include "shell/fault.h"
-#include "shell/front_end.h"
-#include "shell/key_table.h"
-#include "shell/number_text.h"
-#include "shell/program.h"
-#include "shell/script_front_end.h"
+#include "program/program.h"
 #include "support/play.h"
 #include "support/results_screen.h"
 

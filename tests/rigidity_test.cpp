@@ -2,7 +2,7 @@
 // first equation that can move, and the equation named really moves: the test
 // builds, independently, a motion of the truss that moves it and strains no bar.
 
-#include "analysis/rigidity.h"
+#include "engine/rigidity.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "analysis/solve_report.h"
+#include "report/solve_report.h"
 #include "support/truss_models.h"
 
 namespace truss::testing {

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/screen_dump.h"
+#include "console/screen_dump.h"
 #include "support/play.h"
 #include "support/png_image.h"
 

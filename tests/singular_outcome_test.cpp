@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/double_solver.h"
-#include "analysis/rigidity.h"
-#include "analysis/solution_stage.h"
-#include "analysis/solver.h"
-#include "shell/console.h"
-#include "shell/program_state.h"
-#include "shell/script_front_end.h"
+#include "console/console.h"
+#include "console/script_front_end.h"
+#include "engine/double_solver.h"
+#include "engine/rigidity.h"
+#include "engine/solver.h"
+#include "screens/program_state.h"
+#include "screens/solution_stage.h"
 #include "support/engine_fixture.h"
 #include "support/truss_models.h"
 

@@ -1,7 +1,7 @@
 // Equation numbering, assembly, loads, the elimination and the bar forces on
 // small trusses solved by hand.
 
-#include "analysis/solver.h"
+#include "engine/solver.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <tuple>
 #include <vector>
 
-#include "analysis/rigidity.h"
-#include "analysis/solution_stage.h"
-#include "shell/console.h"
-#include "shell/fault.h"
-#include "shell/program_state.h"
-#include "shell/script_front_end.h"
+#include "base/fault.h"
+#include "console/console.h"
+#include "console/script_front_end.h"
+#include "engine/rigidity.h"
+#include "screens/program_state.h"
+#include "screens/solution_stage.h"
 #include "support/engine_fixture.h"
 
 namespace truss {

@@ -1,4 +1,4 @@
-#include "shell/start_menu.h"
+#include "screens/start_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/console.h"
-#include "shell/key_table.h"
-#include "shell/program_state.h"
-#include "shell/script_front_end.h"
+#include "console/console.h"
+#include "console/key_table.h"
+#include "console/script_front_end.h"
+#include "screens/program_state.h"
 #include "support/play.h"
 
 namespace truss {

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/fault.h"
 #include "draw/viewport.h"
+#include "engine/node_numbering.h"
+#include "model/node_table.h"
 #include "model/structure.h"
 #include "model/structure_file.h"
-#include "nodes/node_numbering.h"
-#include "nodes/node_table.h"
-#include "shell/fault.h"
 #include "support/example_file.h"
 
 namespace truss {
@@ -333,7 +333,7 @@ NodeTable Applied(Structure s, const NodeTable& held) {
   if (s.structureState == 2) return held;
   NodeTable nodes;
   NumberNodes(s.bars, CountNodes(s.bars), nodes);
-  ApplySupportsAndLoads(s, nodes, nullptr, Viewport{});
+  ApplySupportsAndLoads(s, nodes);
   return nodes;
 }
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "console/key_table.h"
+#include "console/screen_dump.h"
+#include "console/script_front_end.h"
 #include "model/structure_file.h"
-#include "shell/key_table.h"
-#include "shell/screen_dump.h"
-#include "shell/script_front_end.h"
 #include "support/play.h"
 #include "support/png_image.h"
 

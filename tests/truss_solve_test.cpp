@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/number_text.h"
+#include "base/number_text.h"
 #include "support/engine_fixture.h"
 #include "support/example_file.h"
 #include "support/play.h"

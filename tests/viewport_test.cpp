@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/fault.h"
+#include "base/fault.h"
 
 namespace truss {
 namespace {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns an 8 x 16 PSF1 console font into the C++ glyph table of the screen model.
 
-Usage: make_font_data.py FONT.psf.gz > src/shell/console_font_data.cpp
+Usage: make_font_data.py FONT.psf.gz > src/console/console_font_data.cpp
 
 The glyph for each character code 0..255 is looked up through the font's Unicode
 table (code points 0x00..0xFF, Latin-1); a code the font lacks gets the glyph of
@@ -43,7 +43,7 @@ def main():
     out.write("// Terminus Font, Copyright (c) 2010 Dimitar Toshkov Zhekov, with Reserved Font\n")
     out.write("// Name \"Terminus Font\"; licensed under the SIL Open Font License 1.1\n")
     out.write("// (see FONT-LICENSE.txt beside this file).\n\n")
-    out.write('#include "shell/console_font.h"\n\nnamespace truss {\n\n')
+    out.write('#include "console/console_font.h"\n\nnamespace truss {\n\n')
     out.write("// clang-format off\n")
     out.write("const std::array<std::array<std::uint8_t, 16>, 256> kConsoleFont = {{\n")
     for code in range(256):

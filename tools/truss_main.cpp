@@ -18,10 +18,10 @@
 #include <string>
 #include <thread>
 
-#include "shell/console.h"
-#include "shell/fault.h"
-#include "shell/program.h"
-#include "shell/sdl_front_end.h"
+#include "base/fault.h"
+#include "console/console.h"
+#include "platform/sdl/sdl_front_end.h"
+#include "program/program.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "shell/console.h"
-#include "shell/end_line.h"
-#include "shell/fault.h"
-#include "shell/item_file.h"
-#include "shell/key_table.h"
-#include "shell/program.h"
-#include "shell/screen_dump.h"
-#include "shell/script_front_end.h"
+#include "base/fault.h"
+#include "console/console.h"
+#include "console/end_line.h"
+#include "console/key_table.h"
+#include "console/screen_dump.h"
+#include "console/script_front_end.h"
+#include "model/item_file.h"
+#include "program/program.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "analysis/solve_report.h"
-#include "analysis/solve_svg.h"
+#include "report/solve_report.h"
+#include "report/solve_svg.h"
 
 namespace {
 

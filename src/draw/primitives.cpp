@@ -1,6 +1,6 @@
 #include "draw/primitives.h"
 
-#include "model/real.h"
+#include "base/real.h"
 
 namespace truss {
 

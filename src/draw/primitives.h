@@ -3,8 +3,8 @@
 // again in colour 0.  They remember nothing.
 #pragma once
 
+#include "console/console.h"
 #include "draw/viewport.h"
-#include "shell/console.h"
 
 namespace truss {
 

@@ -1,6 +1,6 @@
 #include "draw/viewport.h"
 
-#include "model/real.h"
+#include "base/real.h"
 
 namespace truss {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/real.h"
+#include "base/real.h"
 
 namespace truss {
 

@@ -1,14 +1,13 @@
-// Structure files NAME.kce: LoadStructure on F4 at the start menu and
-// SaveStructure on Ctrl+S in the editors, with the pure reading and writing of a
-// file's text that truss-solve and the tests share.
+// Structure files NAME.kce as text: the file name for a typed name, a file's
+// text read into a Structure and a Structure written as a file's text.  Pure:
+// the screens load and save through it, truss-solve reads through it.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "model/node_table.h"
 #include "model/structure.h"
-#include "nodes/node_table.h"
-#include "shell/program_state.h"
 
 namespace truss {
 
@@ -26,14 +25,5 @@ void StructureExtent(const BarTable& bars, float& largestX, float& largestY);
 // A file's text for the structure in its current state; `nodes` is read when the
 // structure-state flag is 2 (supports and loads then come from the NodeTable).
 std::string StructureFileText(const Structure& structure, const NodeTable& nodes);
-
-// F4 at the start menu: the name at (3, 1), reading, the Viewport, the cleared
-// screen with every bar drawn.  A failure is a Fault (the fatal stop).
-void LoadStructure(ProgramState& state);
-
-// Ctrl+S: the name on row 5 in colour 3, the file written safely, "*" at (4, 72).
-// A failed save shows its message on row 5, waits for a key, wipes row 5 and
-// returns with the structure and any old file intact.
-void SaveStructure(ProgramState& state);
 
 }  // namespace truss

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "bars/bar_editor.h"
+#include "console/key_table.h"
+#include "console/script_front_end.h"
 #include "draw/primitives.h"
 #include "draw/viewport.h"
-#include "shell/key_table.h"
-#include "shell/script_front_end.h"
+#include "screens/bar_editor.h"
 
 namespace truss::testing {
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "shell/console.h"
-#include "shell/fault.h"
-#include "shell/front_end.h"
-#include "shell/program_state.h"
+#include "base/fault.h"
+#include "console/console.h"
+#include "console/front_end.h"
+#include "screens/program_state.h"
 
 namespace truss::testing {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "shell/console.h"
+#include "console/console.h"
 #include "support/key_list.h"
 
 namespace truss::testing {

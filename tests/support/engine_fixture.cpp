@@ -1,6 +1,6 @@
 #include "support/engine_fixture.h"
 
-#include "analysis/element_matrices.h"
+#include "engine/element_matrices.h"
 
 namespace truss::testing {
 

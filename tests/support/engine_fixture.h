@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "analysis/element_table.h"
-#include "analysis/solver.h"
+#include "engine/element_table.h"
+#include "engine/solver.h"
+#include "model/node_table.h"
 #include "model/structure.h"
-#include "nodes/node_table.h"
 
 namespace truss::testing {
 

@@ -6,8 +6,8 @@
 #include <deque>
 #include <string>
 
-#include "shell/fault.h"
-#include "shell/front_end.h"
+#include "base/fault.h"
+#include "console/front_end.h"
 
 namespace truss::testing {
 

@@ -7,11 +7,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "shell/console.h"
-#include "shell/end_line.h"
-#include "shell/key_table.h"
-#include "shell/program.h"
-#include "shell/script_front_end.h"
+#include "console/console.h"
+#include "console/end_line.h"
+#include "console/key_table.h"
+#include "console/script_front_end.h"
+#include "program/program.h"
 
 namespace truss::testing {
 

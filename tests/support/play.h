@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/fault.h"
-#include "shell/screen.h"
+#include "base/fault.h"
+#include "console/screen.h"
 
 namespace truss::testing {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/number_text.h"
+#include "base/number_text.h"
 
 namespace truss::testing {
 

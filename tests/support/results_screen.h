@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/screen.h"
+#include "console/screen.h"
 
 namespace truss::testing {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "shell/number_text.h"
+#include "base/number_text.h"
 
 namespace truss::testing {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/solver.h"
+#include "engine/solver.h"
+#include "model/node_table.h"
 #include "model/structure.h"
-#include "nodes/node_table.h"
 
 namespace truss::testing {
 

@@ -1,0 +1,188 @@
+#include "base/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace truss {
+
+namespace {
+
+constexpr int kSignificantDigits = 7;
+
+bool IsBlank(char c) {
+  return c == ' ';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The magnitude's decimal digits rounded to 7 significant digits, half up on
+// the first dropped digit, without trailing zeros; `exponent` is the power of ten
+// of the last digit kept (value = digits x 10^exponent).
+std::string RoundedDigits(float magnitude, int& exponent) {
+  // glibc prints a double exactly when asked for enough digits, and a float's
+  // exact decimal value never has more than 112 significant digits.
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, "%.120e", static_cast<double>(magnitude));
+  const std::string printed(buffer);
+  const std::size_t e = printed.find('e');
+  std::string all;
+  for (std::size_t i = 0; i < e; ++i) {
+    if (IsDigit(printed[i])) all += printed[i];
+  }
+  int firstExponent = std::atoi(printed.c_str() + e + 1);  // of the first digit
+
+  std::string digits = all.substr(0, kSignificantDigits);
+  if (all[kSignificantDigits] >= '5') {
+    int i = kSignificantDigits - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      // 9999999.5 becomes 1E+07: one more digit in front.
+      digits.insert(digits.begin(), '1');
+      digits.pop_back();
+      ++firstExponent;
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  exponent = firstExponent - static_cast<int>(digits.size()) + 1;
+  return digits;
+}
+
+}  // namespace
+
+std::string NumberText(float value) {
+  std::string text = std::signbit(value) && value != 0 ? "-" : " ";
+  if (value == 0) return " 0 ";
+  // Never stored by the program; shown rather than crashing if it ever is.
+  if (std::isnan(value)) return " NaN ";
+  if (std::isinf(value)) return text + "INF ";
+
+  int e = 0;
+  const std::string digits = RoundedDigits(std::fabs(value), e);
+  const int k = static_cast<int>(digits.size());
+  if (e >= -7 && e + k <= 7) {
+    if (e >= 0) {
+      text += digits + std::string(static_cast<std::size_t>(e), '0');
+    } else if (k + e > 0) {
+      text += digits.substr(0, static_cast<std::size_t>(k + e));
+      text += '.';
+      text += digits.substr(static_cast<std::size_t>(k + e));
+    } else {
+      text += '.';
+      text.append(static_cast<std::size_t>(-(k + e)), '0');
+      text += digits;
+    }
+  } else {
+    text += digits[0];
+    if (k > 1) {
+      text += '.';
+      text += digits.substr(1);
+    }
+    const int shown = e + k - 1;
+    char exponentText[16];
+    std::snprintf(exponentText, sizeof exponentText, "E%c%02d", shown < 0 ? '-' : '+',
+                  std::abs(shown));
+    text += exponentText;
+  }
+  return text + " ";
+}
+
+float ScanNumber(std::string_view text, std::size_t& length, bool& overflow) {
+  length = 0;
+  overflow = false;
+  std::size_t i = 0;
+  std::string number;  // what std::from_chars is given: no '+', E for D
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    if (negative) number += '-';
+    ++i;
+  }
+  // The decimal magnitude of the first nonzero digit tells an overflow from an
+  // underflow when the value is beyond float.
+  long long pointPosition = 0;  // digits before the point
+  long long firstNonzero = -1;  // index of the first nonzero digit
+  long long digitCount = 0;
+  while (i < text.size() && IsDigit(text[i])) {
+    if (firstNonzero < 0 && text[i] != '0') firstNonzero = digitCount;
+    number += text[i++];
+    ++digitCount;
+  }
+  pointPosition = digitCount;
+  if (i < text.size() && text[i] == '.') {
+    number += text[i++];
+    while (i < text.size() && IsDigit(text[i])) {
+      if (firstNonzero < 0 && text[i] != '0') firstNonzero = digitCount;
+      number += text[i++];
+      ++digitCount;
+    }
+  }
+  if (digitCount == 0) return 0;  // "+", ".", "-." are no number
+  long long exponent = 0;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    // The exponent belongs to the number only when a digit follows.
+    std::size_t j = i + 1;
+    bool negativeExponent = false;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+      negativeExponent = text[j] == '-';
+      ++j;
+    }
+    if (j < text.size() && IsDigit(text[j])) {
+      number += 'e';
+      if (negativeExponent) number += '-';
+      while (j < text.size() && IsDigit(text[j])) {
+        if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[j] - '0');
+        number += text[j++];
+      }
+      if (negativeExponent) exponent = -exponent;
+      i = j;
+    }
+  }
+  length = i;
+
+  float value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  (void)end;
+  if (error == std::errc::result_out_of_range) {
+    // Beyond float: an overflow when the value is at least 1, else it becomes 0.
+    const long long magnitude = pointPosition - firstNonzero + exponent;
+    if (firstNonzero >= 0 && magnitude > 0) overflow = true;
+    return negative ? -0.0f : 0.0f;
+  }
+  if (error != std::errc()) return 0;
+  return value;
+}
+
+NumberEntry ParseNumberEntry(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  if (i == line.size()) return {EntryStatus::Ok, 0};
+  std::size_t length = 0;
+  bool overflow = false;
+  const float value = ScanNumber(line.substr(i), length, overflow);
+  if (length == 0) return {EntryStatus::Redo, 0};
+  i += length;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  if (i != line.size()) return {EntryStatus::Redo, 0};
+  if (overflow) return {EntryStatus::Overflow, 0};
+  return {EntryStatus::Ok, value};
+}
+
+TextEntry ParseTextEntry(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  // The text ends at a comma, and a comma after the one item asks for a second
+  // one: the line is refused, whatever follows the comma.
+  if (line.find(',', i) != std::string_view::npos) return {EntryStatus::Redo, {}};
+  std::string_view text = line.substr(i);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return {EntryStatus::Ok, std::string(text)};
+}
+
+}  // namespace truss

@@ -1,0 +1,63 @@
+#include "engine/analyse.h"
+
+#include "engine/element_matrices.h"
+#include "engine/rigidity.h"
+
+namespace truss {
+
+namespace {
+
+void AnalyseSingle(const BarTable& bars, const NodeTable& nodes, const AnalysisOptions& options,
+                   Analysis& analysis) {
+  const ElementTable* elements = options.elements;
+  if (elements == nullptr) {
+    BuildElementMatrices(bars, analysis.elements);
+    elements = &analysis.elements;
+  }
+  SolverTables& solver = analysis.solver;
+  AssembleGlobalMatrix(bars, *elements, solver);
+  ApplyLoads(nodes, solver);
+  const CheckedSolve checked = CheckAndSolve(bars, nodes, solver, options.heartbeat);
+  analysis.singular = checked.singular;
+  analysis.mechanism = checked.mechanism;
+  if (analysis.singular) return;
+  ComputeBarForces(bars, nodes, *elements, solver);
+}
+
+void AnalyseDouble(const BarTable& bars, const NodeTable& nodes, Analysis& analysis) {
+  analysis.exact = SolveDouble(bars, nodes, analysis.solver);
+  const Factorization& factorization = analysis.exact.factorization;
+  switch (factorization.status) {
+    case Factorization::Status::Rigid:
+      return;
+    case Factorization::Status::Mechanism: {
+      const int equation = factorization.equation;
+      analysis.mechanism = equation;
+      analysis.singular = SingularSystem{equation != 1, equation, analysis.solver.dofCount + 1};
+      return;
+    }
+    case Factorization::Status::NotFinite:
+      throw Fault("Overflow");
+  }
+}
+
+}  // namespace
+
+int Analysis::FailedEquation() const {
+  if (mechanism) return *mechanism;
+  return singular && singular->withNumbers ? singular->pivot : 1;
+}
+
+Analysis Analyse(const BarTable& bars, const NodeTable& nodes, const AnalysisOptions& options) {
+  Analysis analysis;
+  analysis.precision = options.precision;
+  NumberDofs(bars, nodes, analysis.solver);
+  if (options.precision == Precision::Single) {
+    AnalyseSingle(bars, nodes, options, analysis);
+  } else {
+    AnalyseDouble(bars, nodes, analysis);
+  }
+  return analysis;
+}
+
+}  // namespace truss

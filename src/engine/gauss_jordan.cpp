@@ -1,0 +1,358 @@
+// Gauss-Jordan elimination of the augmented global matrix with a row exchange
+// whenever a pivot is exactly zero.  Two sweeps give the same bits: the plain one
+// updates every entry from the pivot column to the load column; the fast one
+// updates only the spans of the rows and columns that may hold a nonzero, so that
+// a banded model costs about dofCount x band^2 instead of dofCount^3.
+//
+// Why the fast sweep gives the plain sweep's bits.  An update a <- a - b*f whose
+// b or f is a zero (of either sign), and a division a <- a / v of a zero a, leave
+// every nonzero a as it is and give a zero from a zero; only the sign of that
+// zero depends on the signs of the zeros involved.  The updates that are done
+// give the same nonzero results whatever the signs of the zeros (a zero a gives
+// exactly -b*f; a result too small for a float takes the sign of the exact one).
+// So skipping such updates keeps every nonzero value and every zero/nonzero
+// pattern, hence every pivot test, row exchange, overflow and division of the
+// plain sweep; what is left is the sign of the zeros, which the load column (the
+// displacements) shows.
+//
+// A -0 arises only as a stored result: dividing a zero of the pivot row by a
+// negative pivot, or a result too small for a float.  The assembled matrix holds
+// none (the 7-decimal rounding gives +0, untouched entries are +0, a zero load is
+// not assigned); when the given matrix does hold one the plain sweep runs.
+// 1. Forward.  While the rows below the pivot hold no -0, every update of theirs
+//    that is skipped leaves +0 as +0 (+0 - (+-0) = +0), whatever the signs of the
+//    pivot row's zeros.  A negative pivot turns the zeros of its row to -0: inside
+//    the row's span they are stored, beyond it the row keeps a mark (its zeros
+//    there are -0).  Pivot rows are not changed again by the forward sweep.  A -0
+//    stored in a row below the pivot (an underflow) ends the fast sweep: the marked
+//    rows get their -0 written out, and the plain sweep goes on from a matrix that
+//    is then bit for bit its own.
+// 2. Backward.  The step for pivot p reads f = (row i, column p) of the rows above
+//    as the forward sweep left it (the step for p' changes only columns p'.. of
+//    the rows above p') and changes, of what is read later, only the load entry
+//    L of row i: L <- L - x_p * f with x_p the final displacement of p.  For a zero
+//    f this changes L only when L = -0: it becomes +0 when x_p * f is -0, that is
+//    when the signs of x_p and f differ.  Inside a row's span the fast sweep does
+//    exactly that; the columns beyond the span come first in the plain order and
+//    all hold the row's one zero sign, so their effect is settled in one test:
+//    L stays -0 only when every x_p there has the sign of those zeros.
+// 3. The plain sweep leaves columns 1..dofCount as the unit matrix with +0 zeros
+//    (each eliminated entry becomes f - 1 * f = +0); the fast sweep writes them so.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/fault.h"
+#include "base/real.h"
+#include "engine/solver.h"
+
+namespace truss {
+
+namespace {
+
+using Extended = long double;
+
+inline float Eliminated(float a, float b, float f) {
+  return Store(static_cast<Extended>(a) - static_cast<Extended>(b) * f);
+}
+
+inline float Normalised(float a, float v) {
+  return Store(Quotient(a, v));
+}
+
+inline bool IsNegativeZero(float x) {
+  return x == 0 && std::signbit(x);
+}
+
+// ---- the plain sweep, exactly as the algorithm reads ----
+
+// Exchanges row p with the rows below it, one after the other, until its pivot is
+// nonzero.
+void PlainExchange(GlobalMatrix& m, int n, int p, bool firstPivot) {
+  int pivotRow = p;
+  float* P = m.RowData(p);
+  while (P[p] == 0) {
+    ++pivotRow;
+    if (pivotRow > n) throw SingularSystem{!firstPivot, p, pivotRow};
+    float* R = m.RowData(pivotRow);
+    for (int j = 1; j <= n + 1; ++j) std::swap(P[j], R[j]);
+  }
+}
+
+void Beat(const Heartbeat& heartbeat) {
+  if (heartbeat) heartbeat();
+}
+
+void PlainForward(GlobalMatrix& m, int n, int from, const Heartbeat& heartbeat) {
+  for (int p = from; p <= n; ++p) {
+    Beat(heartbeat);
+    PlainExchange(m, n, p, false);
+    float* P = m.RowData(p);
+    const float v = P[p];
+    for (int j = p; j <= n + 1; ++j) P[j] = Normalised(P[j], v);
+    for (int i = p + 1; i <= n; ++i) {
+      float* R = m.RowData(i);
+      const float f = R[p];
+      for (int j = p; j <= n + 1; ++j) R[j] = Eliminated(R[j], P[j], f);
+    }
+  }
+}
+
+void PlainBackward(GlobalMatrix& m, int n, int from, const Heartbeat& heartbeat) {
+  for (int p = from; p >= 1; --p) {
+    Beat(heartbeat);
+    const float* P = m.RowData(p);
+    for (int i = p - 1; i >= 1; --i) {
+      float* R = m.RowData(i);
+      const float f = R[p];
+      for (int j = p; j <= n + 1; ++j) R[j] = Eliminated(R[j], P[j], f);
+    }
+  }
+}
+
+}  // namespace
+
+// The fast sweep.  Per row the last column (of 1..dofCount) that may hold a
+// nonzero, per column the last row that may; both follow the row exchanges and
+// the fill-in.  The load column is always updated.
+class GaussJordan {
+ public:
+  GaussJordan(GlobalMatrix& m, const Heartbeat& heartbeat)
+      : m_(m),
+        n_(m.DofCount()),
+        rowEnd_(m.rowLast_),
+        columnEnd_(m.columnLast_),
+        heartbeat_(heartbeat) {}
+
+  void Solve() {
+    if (n_ == 0) return;
+    if (HoldsNegativeZero()) {
+      Plain(1);
+      return;
+    }
+    negativeTail_.assign(static_cast<std::size_t>(n_) + 1, false);
+    Exchange(1, true);
+    for (int p = 1; p <= n_; ++p) {
+      Beat(heartbeat_);
+      Exchange(p, false);
+      ForwardStep(p);
+      if (negativeZero_) {
+        WriteNegativeTails(p);
+        FinishPlain(p + 1);
+        return;
+      }
+    }
+    Backward();
+  }
+
+ private:
+  float* Row(int r) { return m_.RowData(r); }
+  int& RowEnd(int r) { return rowEnd_[static_cast<std::size_t>(r)]; }
+  int& ColumnEnd(int c) { return columnEnd_[static_cast<std::size_t>(c)]; }
+
+  void Check(float x) {
+    if (IsNegativeZero(x)) negativeZero_ = true;
+  }
+
+  bool HoldsNegativeZero() {
+    for (int r = 1; r <= n_; ++r) {
+      const float* R = Row(r);
+      if (IsNegativeZero(R[n_ + 1])) return true;
+      for (int j = m_.RowFirst(r); j <= RowEnd(r); ++j) {
+        if (IsNegativeZero(R[j])) return true;
+      }
+    }
+    return false;
+  }
+
+  void Plain(int from) {
+    if (from == 1) PlainExchange(m_, n_, 1, true);
+    FinishPlain(from);
+  }
+
+  void FinishPlain(int from) {
+    PlainForward(m_, n_, from, heartbeat_);
+    PlainBackward(m_, n_, n_, heartbeat_);
+    NoteAll();
+  }
+
+  // The zeros beyond the spans of the pivot rows 1..p that a negative pivot made -0.
+  void WriteNegativeTails(int p) {
+    for (int r = 1; r <= p; ++r) {
+      if (!negativeTail_[static_cast<std::size_t>(r)]) continue;
+      float* R = Row(r);
+      std::fill(R + RowEnd(r) + 1, R + n_ + 1, -0.0f);
+    }
+  }
+
+  // The candidates for pivot p in the order of the rows below it.  The rows that
+  // an exchange passes over have a zero in column p; the exchanges that bring row
+  // r to position p move the rows p..r-1 down one place each.  Below the column's
+  // last possible nonzero no candidate can succeed.
+  void Exchange(int p, bool firstPivot) {
+    if (Row(p)[p] != 0) return;
+    int r = p + 1;
+    const int last = ColumnEnd(p);
+    while (r <= last && Row(r)[p] == 0) ++r;
+    if (r > last) throw SingularSystem{!firstPivot, p, n_ + 1};
+
+    // Columns left of p are zero in every row at or below p.
+    int end = p;
+    for (int k = p; k <= r; ++k) end = std::max(end, RowEnd(k));
+    const int width = end - p + 1;
+    swapRow_.resize(static_cast<std::size_t>(width) + 1);
+    const float* source = Row(r);
+    std::copy(source + p, source + end + 1, swapRow_.begin());
+    swapRow_[static_cast<std::size_t>(width)] = source[n_ + 1];
+    const int endOfR = RowEnd(r);
+    for (int k = r - 1; k >= p; --k) {
+      const float* from = Row(k);
+      float* to = Row(k + 1);
+      std::copy(from + p, from + end + 1, to + p);
+      to[n_ + 1] = from[n_ + 1];
+      RowEnd(k + 1) = RowEnd(k);
+    }
+    float* target = Row(p);
+    std::copy(swapRow_.begin(), swapRow_.begin() + width, target + p);
+    target[n_ + 1] = swapRow_[static_cast<std::size_t>(width)];
+    RowEnd(p) = endOfR;
+    for (int c = p; c <= end; ++c) {
+      if (ColumnEnd(c) >= p) ColumnEnd(c) = std::max(ColumnEnd(c), r);
+    }
+  }
+
+  void ForwardStep(int p) {
+    float* P = Row(p);
+    const int load = n_ + 1;
+    const int end = RowEnd(p);
+    const float v = P[p];
+    // The pivot row's own -0 (its zeros over a negative pivot) are allowed.
+    for (int j = p; j <= end; ++j) P[j] = Normalised(P[j], v);
+    P[load] = Normalised(P[load], v);
+    if (v < 0) negativeTail_[static_cast<std::size_t>(p)] = true;
+    const int last = ColumnEnd(p);
+    int lastChanged = 0;
+    for (int i = p + 1; i <= last; ++i) {
+      float* R = Row(i);
+      const float f = R[p];
+      if (f == 0) continue;
+      EliminateSpan(R, P, f, p, end);
+      Check(R[load] = Eliminated(R[load], P[load], f));
+      if (RowEnd(i) < end) RowEnd(i) = end;
+      lastChanged = i;
+    }
+    for (int j = p; j <= end; ++j) ColumnEnd(j) = std::max(ColumnEnd(j), lastChanged);
+  }
+
+  // R[j] <- R[j] - P[j] * f for j = from..to, each as Eliminated gives it, with the
+  // overflow and the -0 noted once for the span.
+  void EliminateSpan(float* R, const float* P, float f, int from, int to) {
+    const Extended fe = f;
+    bool overflow = false, negativeZero = false;
+    for (int j = from; j <= to; ++j) {
+      const float r =
+          static_cast<float>(static_cast<Extended>(R[j]) - static_cast<Extended>(P[j]) * fe);
+      R[j] = r;
+      const auto bits = std::bit_cast<std::uint32_t>(r);
+      overflow |= (bits & 0x7fffffffu) >= 0x7f800000u;  // inf; NaN cannot arise from floats
+      negativeZero |= bits == 0x80000000u;
+    }
+    if (overflow) throw Fault("Overflow");
+    negativeZero_ = negativeZero_ || negativeZero;
+  }
+
+  // After the forward sweep row i is zero left of column i and holds its
+  // multipliers in columns i+1..RowEnd(i); the zeros beyond have one sign.
+  void Backward() {
+    const auto slots = static_cast<std::size_t>(n_) + 2;
+    // The rows whose span ends at each column, and the first row whose span
+    // reaches each column.
+    std::vector<int> firstRow(slots, n_ + 1), endingHead(slots, 0), endingNext(slots, 0);
+    for (int i = n_; i >= 1; --i) {
+      const auto e = static_cast<std::size_t>(RowEnd(i));
+      firstRow[e] = std::min(firstRow[e], i);
+      endingNext[static_cast<std::size_t>(i)] = endingHead[e];
+      endingHead[e] = i;
+    }
+    for (int c = n_ - 1; c >= 1; --c) {
+      firstRow[static_cast<std::size_t>(c)] = std::min(firstRow[static_cast<std::size_t>(c)],
+                                                       firstRow[static_cast<std::size_t>(c) + 1]);
+    }
+    const int load = n_ + 1;
+    // Among the final displacements of the equations after p: how many have the
+    // sign bit set and how many do not.
+    int negative = 0, positive = 0;
+    for (int p = n_; p >= 1; --p) {
+      Beat(heartbeat_);
+      // The rows whose span ends at p have now met every column beyond it.
+      for (int i = endingHead[static_cast<std::size_t>(p)]; i != 0;
+           i = endingNext[static_cast<std::size_t>(i)]) {
+        float& L = Row(i)[load];
+        const int differing = negativeTail_[static_cast<std::size_t>(i)] ? positive : negative;
+        if (IsNegativeZero(L) && differing > 0) L = 0.0f;
+      }
+      const float* P = Row(p);
+      const float x = P[load];
+      if (std::signbit(x))
+        ++negative;
+      else
+        ++positive;
+      for (int i = p - 1; i >= firstRow[static_cast<std::size_t>(p)]; --i) {
+        float* R = Row(i);
+        const float f = R[p];
+        if (f == 0) {
+          if (p <= RowEnd(i) && IsNegativeZero(R[load]) && std::signbit(x) != std::signbit(f))
+            R[load] = 0.0f;
+          continue;
+        }
+        R[load] = Eliminated(R[load], x, f);
+      }
+    }
+    // Columns 1..dofCount become the unit matrix, its zeros all +0.
+    for (int r = 1; r <= n_; ++r) {
+      float* R = Row(r);
+      std::fill(R + r + 1, R + RowEnd(r) + 1, 0.0f);
+      m_.rowFirst_[static_cast<std::size_t>(r)] = r;
+      RowEnd(r) = r;
+      ColumnEnd(r) = r;
+    }
+  }
+
+  // After the plain sweep zeros of either sign may stand anywhere.
+  void NoteAll() {
+    for (int r = 1; r <= n_; ++r) {
+      m_.rowFirst_[static_cast<std::size_t>(r)] = 1;
+      RowEnd(r) = n_;
+      ColumnEnd(r) = n_;
+    }
+  }
+
+  GlobalMatrix& m_;
+  const int n_;
+  std::vector<int>& rowEnd_;
+  std::vector<int>& columnEnd_;
+  const Heartbeat& heartbeat_;
+  std::vector<float> swapRow_;
+  // Per pivot row: its pivot was negative, so its zeros beyond its span are -0.
+  std::vector<bool> negativeTail_;
+  bool negativeZero_ = false;
+};
+
+void SolveEquations(SolverTables& solver, const Heartbeat& heartbeat) {
+  GaussJordan(solver.matrix, heartbeat).Solve();
+}
+
+void SolveEquationsPlain(SolverTables& solver) {
+  GlobalMatrix& m = solver.matrix;
+  const int n = m.DofCount();
+  if (n == 0) return;
+  PlainExchange(m, n, 1, true);
+  PlainForward(m, n, 1, {});
+  PlainBackward(m, n, n, {});
+}
+
+}  // namespace truss

@@ -1,0 +1,36 @@
+#include "engine/rigidity.h"
+
+#include "engine/double_solver.h"
+
+namespace truss {
+
+std::optional<int> FindMechanism(const BarTable& bars, const NodeTable& nodes,
+                                 const SolverTables& solver, const Heartbeat& heartbeat) {
+  SkylineMatrix matrix = AssembleDoubleStiffness(bars, nodes, solver, BarStiffness::Magnitude);
+  const Factorization result = FactorizeLdlt(matrix, PivotSign::Positive, heartbeat);
+  // A pivot that is not a finite number says nothing about rigidity; the
+  // single-precision solve then goes its own way, unchanged.
+  if (result.status == Factorization::Status::Mechanism) return result.equation;
+  return std::nullopt;
+}
+
+CheckedSolve CheckAndSolve(const BarTable& bars, const NodeTable& nodes, SolverTables& solver,
+                           const Heartbeat& heartbeat) {
+  CheckedSolve outcome;
+  outcome.mechanism = FindMechanism(bars, nodes, solver, heartbeat);
+  try {
+    SolveEquations(solver, heartbeat);
+  } catch (const SingularSystem& singular) {
+    outcome.singular = singular;
+    return outcome;
+  } catch (const Fault&) {
+    // A mechanism's tiny pivots may well overflow: it is told as what it is.
+    if (!outcome.mechanism) throw;
+  }
+  if (const std::optional<int> equation = outcome.mechanism) {
+    outcome.singular = SingularSystem{*equation != 1, *equation, solver.dofCount + 1};
+  }
+  return outcome;
+}
+
+}  // namespace truss

@@ -1,0 +1,80 @@
+// Solving a structure file without the screens: the program's own reading,
+// numbering, supports and loads, then either the program's single-precision solve
+// or the double-precision one, and the results as a readable table or as JSON,
+// with the accuracy and residual figures.  No console, no screen, no process exit.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/analyse.h"
+
+namespace truss {
+
+struct NodeReport {
+  int node = 0;
+  float x = 0, y = 0;
+  int freeX = 1, freeY = 1;
+  float loadX = 0, loadY = 0;
+  double ux = 0, uy = 0;  // in single precision exactly the stored floats
+  double rx = 0, ry = 0;  // support reactions, 0 in a free direction
+};
+
+struct BarReport {
+  int bar = 0;
+  int startNode = 0, endNode = 0;
+  float E = 0, A = 0;
+  double length = 0;
+  double force = 0, u1 = 0, u2 = 0;  // in single precision exactly the stored floats
+};
+
+struct SolveReport {
+  Precision precision = Precision::Single;
+  int dofCount = 0;
+  std::vector<NodeReport> nodes;  // node 1..nodeCount in order
+  std::vector<BarReport> bars;    // bar 1..n in order
+  // Largest |single force - double force| over the largest |double force|; only
+  // for the single-precision report (nothing when the double solve failed).
+  std::optional<double> accuracy;
+  // ||K u - f|| / ||f|| over the free equations, K in double from the bar table.
+  double residual = 0;
+};
+
+// A failed solve: the program's message, and for a structure that can move, the
+// node and direction of the equation that has no stiffness.
+struct SolveFailure {
+  std::string message;
+  int node = 0;           // 0 when no node is named
+  std::string direction;  // "x" or "y" when a node is named
+};
+
+struct SolveOutcome {
+  std::optional<SolveReport> report;
+  SolveFailure failure;  // when there is no report
+};
+
+// The file at `path` as given (nothing appended), read by the program's reader.
+SolveOutcome SolveStructureFile(const std::filesystem::path& path, Precision precision);
+// The same from a file's text.
+SolveOutcome SolveStructureText(const std::string& content, Precision precision);
+
+// When the single-precision forces are less accurate than this fraction of the
+// largest force, a warning suggests the double-precision solve.
+inline constexpr double kAccuracyWarningLimit = 1E-3;
+
+// A reported figure in the number text form (sign position, 7 significant digits,
+// one blank after) when it fits a float, else in the same digits by the C library.
+std::string FigureText(double value);
+
+std::string TableText(const SolveReport& report);
+std::string JsonText(const SolveReport& report);
+// The warning line (with its line end) or nothing.
+std::optional<std::string> AccuracyWarning(const SolveReport& report);
+
+// The message and, for a node that can move, a second line naming it.
+std::string FailureLines(const SolveFailure& failure);
+std::string FailureJson(const SolveFailure& failure);
+
+}  // namespace truss

@@ -1,0 +1,24 @@
+// The structure drawing between the editors: node numbering as the program runs
+// it (the nodes numbered, the file's supports and loads put on them and drawn),
+// and the whole structure drawn again.
+#pragma once
+
+#include <vector>
+
+#include "engine/node_numbering.h"
+#include "screens/program_state.h"
+
+namespace truss {
+
+// The supports and loads a numbering applied, drawn in that order onto the
+// picture as it stands.
+void DrawApplied(ProgramState& state, const std::vector<AppliedSymbol>& applied);
+
+// The stage after the element matrices: CountNodes, NumberNodes,
+// ApplySupportsAndLoads, and the symbols drawn.
+void NodeNumberingStage(ProgramState& state);
+
+// Every bar Normal, then per node its load arrows and support symbols.
+void RedrawScene(ProgramState& state);
+
+}  // namespace truss
