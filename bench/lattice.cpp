@@ -17,7 +17,11 @@ namespace {
 Structure Build(int columns, int rows, bool bridge) {
   Structure s;
   std::vector<std::array<float, 4>> bars;
-  auto add = [&](float x1, float y1, float x2, float y2) { bars.push_back({x1, y1, x2, y2}); };
+  // Coordinates are whole metres, far below where a float loses a unit.
+  auto add = [&](int x1, int y1, int x2, int y2) {
+    bars.push_back({static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                    static_cast<float>(y2)});
+  };
   for (int i = 0; i <= columns; ++i) {
     for (int j = 0; j < rows; ++j) add(i, j, i, j + 1);  // verticals of column i
     if (i == columns) break;
@@ -44,14 +48,16 @@ Structure Build(int columns, int rows, bool bridge) {
   for (int k = 1; k <= nodes.nodeCount; ++k) nodeAt[{nodes.nodeX[k], nodes.nodeY[k]}] = k;
 
   s.structureState = 1;
-  auto fixX = [&](float x, float y) { s.supports.fixedXNodes.push_back(nodeAt.at({x, y})); };
-  auto fixY = [&](float x, float y) { s.supports.fixedYNodes.push_back(nodeAt.at({x, y})); };
+  // The node at a whole-metre place, as the lists hold it.
+  auto node = [&](int x, int y) {
+    return static_cast<float>(nodeAt.at({static_cast<float>(x), static_cast<float>(y)}));
+  };
+  auto fixX = [&](int x, int y) { s.supports.fixedXNodes.push_back(node(x, y)); };
+  auto fixY = [&](int x, int y) { s.supports.fixedYNodes.push_back(node(x, y)); };
   s.supports.fixedXNodes.push_back(0);  // slot 0
   s.supports.fixedYNodes.push_back(0);
   s.loads.entries.push_back({});
-  auto loadY = [&](float x, float y) {
-    s.loads.entries.push_back({"y", static_cast<float>(nodeAt.at({x, y})), -1000});
-  };
+  auto loadY = [&](int x, int y) { s.loads.entries.push_back({"y", node(x, y), -1000}); };
   if (bridge) {
     fixX(0, 0);
     fixY(0, 0);
@@ -64,9 +70,9 @@ Structure Build(int columns, int rows, bool bridge) {
     }
     for (int j = 0; j <= rows; ++j) loadY(columns, j);
   }
-  s.supports.fixedXCount = static_cast<int>(s.supports.fixedXNodes.size()) - 1;
-  s.supports.fixedYCount = static_cast<int>(s.supports.fixedYNodes.size()) - 1;
-  s.loads.yLoadCount = static_cast<int>(s.loads.entries.size()) - 1;
+  s.supports.fixedXCount = static_cast<float>(s.supports.fixedXNodes.size() - 1);
+  s.supports.fixedYCount = static_cast<float>(s.supports.fixedYNodes.size() - 1);
+  s.loads.yLoadCount = static_cast<float>(s.loads.entries.size() - 1);
   return s;
 }
 

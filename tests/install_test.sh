@@ -74,8 +74,12 @@ else
   fail "$entry is missing"
 fi
 
+# The licence of the console font drawn into every picture goes with the program.
+licence="$prefix/share/doc/truss/FONT-LICENSE.txt"
+grep -q "SIL OPEN FONT LICENSE" "$licence" 2>/dev/null || fail "$licence is missing or not the font's licence"
+
 if [ $failures -eq 0 ]; then
-  echo "installed into $prefix: bin/truss, bin/truss-play, bin/truss-solve, share/applications/truss.desktop"
+  echo "installed into $prefix: bin/truss, bin/truss-play, bin/truss-solve, share/applications/truss.desktop, share/doc/truss/FONT-LICENSE.txt"
   rm -rf "$prefix"
 else
   echo "$failures problem(s); the installed tree is kept in $prefix" >&2
