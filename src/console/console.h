@@ -1,7 +1,7 @@
 // The Console: the program's only way to screen, keyboard and files.  It holds the
 // screen model (framebuffer, text grid, cursor, text colour, print zones, line
 // input, drawing) and reaches the display and keyboard only through a FrontEnd.
-// Platform-free; depends on nothing of the program but the shell's own pieces.
+// Platform-free and knows nothing of trusses: it uses only the base layer.
 #pragma once
 
 #include <chrono>
