@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/analyse.h"
 #include "engine/element_matrices.h"
 #include "engine/node_numbering.h"
 #include "engine/rigidity.h"
@@ -51,7 +52,8 @@ struct Model {
   Structure structure;
   ElementTable elements;
   NodeTable nodes;
-  SolverTables solver;
+  Analysis analysis;
+  SolverTables& solver = analysis.solver;
 
   explicit Model(const Case& c) : structure(ReadStructure(c.content)) {
     BuildElementMatrices(structure.bars, elements);
@@ -60,10 +62,10 @@ struct Model {
     Assemble();
   }
   void Assemble() {
-    solver = SolverTables{};
-    NumberDofs(structure.bars, nodes, solver);
-    AssembleGlobalMatrix(structure.bars, elements, solver);
-    ApplyLoads(nodes, solver);
+    AnalysisOptions options;
+    options.end = AnalysisEnd::Assembled;
+    options.elements = &elements;
+    analysis = Analyse(structure.bars, nodes, options);
   }
 };
 

@@ -17,6 +17,7 @@ void AnalyseSingle(const BarTable& bars, const NodeTable& nodes, const AnalysisO
   SolverTables& solver = analysis.solver;
   AssembleGlobalMatrix(bars, *elements, solver);
   ApplyLoads(nodes, solver);
+  if (options.end == AnalysisEnd::Assembled) return;
   const CheckedSolve checked = CheckAndSolve(bars, nodes, solver, options.heartbeat);
   analysis.singular = checked.singular;
   analysis.mechanism = checked.mechanism;

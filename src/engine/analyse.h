@@ -19,8 +19,14 @@ namespace truss {
 
 enum class Precision { Single, Double };
 
+// How far a single-precision analysis goes: to the end, or only up to the
+// assembled global matrix with its loads (for a caller that runs or times the
+// remaining phases one by one: the benchmarks, the tests of one phase).
+enum class AnalysisEnd { Solved, Assembled };
+
 struct AnalysisOptions {
   Precision precision = Precision::Single;
+  AnalysisEnd end = AnalysisEnd::Solved;
   // The element matrices when they exist already (the program builds them as the
   // bar editor is left); built by the analysis when not given.
   const ElementTable* elements = nullptr;
