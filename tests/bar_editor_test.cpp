@@ -1,7 +1,10 @@
 // The bar editor screen: its rows after set-up, the keys it ignores, leaving it
-// with F10, ending with F12, saving with Ctrl+S, and its two refusals (a full bar
-// table, no bars to go on with).
+// with F10, ending with F12, saving with Ctrl+S (also to a pipe or a device), and
+// its two refusals (a full bar table, no bars to go on with).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -196,6 +199,51 @@ TEST(BarEditorSave, CtrlSWritesTheStructureAndTheEditorGoesOn) {
   // After saving the editor's keys work as before.
   const PlayResult run = Play(After("Ctrl+S a Enter F2 F4"), FreshDirectory("bars-save"));
   EXPECT_EQ(run.screen.Row(3), RestingStatus("1"));
+}
+
+// A structure saved to a pipe or a device named NAME.kce is written into it, and
+// a pipe that no process reads is refused on row 5 at once: the program never
+// hangs on it and goes on.
+TEST(BarEditorSave, APipeOrADeviceIsWrittenIntoWithoutWaiting) {
+  const std::string structure = " 2.1E+11 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+  enum class Made { DeafPipe, ReadPipe, LinkToDevNull };
+  struct Case {
+    const char* name;
+    Made made;
+    const char* row5;  // the refusal, nullptr for a save that works
+    bool intoThePipe;  // the structure is read from the pipe afterwards
+  };
+  const Case cases[] = {
+      {"pipe nobody reads", Made::DeafPipe, "Device I/O error", false},
+      {"pipe with a reader", Made::ReadPipe, nullptr, true},
+      {"link to /dev/null", Made::LinkToDevNull, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path dir = FreshDirectory("bars-save-pipe");
+    const std::filesystem::path file = dir / "x.kce";
+    if (c.made == Made::LinkToDevNull) {
+      std::filesystem::create_symlink("/dev/null", file);
+    } else {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    }
+    const int reader = c.made == Made::ReadPipe ? ::open(file.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    const std::filesystem::file_type type = std::filesystem::status(file).type();
+
+    const PlayResult run = Play(After("Ctrl+S x Enter"), dir);
+    EXPECT_EQ(run.end.reason, ProgramEnd::Reason::KeysUsedUp) << run.EndLine();
+    EXPECT_EQ(run.screen.Row(5), RowWith("", {{1, c.row5 != nullptr ? c.row5 : ""}}));
+    EXPECT_EQ(run.screen.Char(4, 72), c.row5 != nullptr ? ' ' : '*');
+    EXPECT_EQ(std::filesystem::status(file).type(), type);
+    EXPECT_EQ(std::filesystem::is_symlink(file), c.made == Made::LinkToDevNull);
+    if (reader >= 0) {
+      std::string received(200, '\0');
+      const ssize_t got = ::read(reader, received.data(), received.size());
+      ::close(reader);
+      received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      EXPECT_EQ(received, c.intoThePipe ? structure : "");
+    }
+  }
 }
 
 TEST(BarEditorInsertion, FullTableIsRefusedWithAMessageUntilTheNextKey) {

@@ -1,6 +1,7 @@
 // Structure files item by item, and whole files read and written safely.
 #include "model/item_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,6 +32,25 @@ std::string FaultOf(const std::function<void()>& call) {
     return fault.what();
   }
   return "(none)";
+}
+
+// What a failed write says: the program's message and the system's reason, or
+// "(none)" for both when the write worked.
+struct WriteOutcome {
+  std::string message = "(none)";
+  std::string reason = "(none)";
+  bool operator==(const WriteOutcome&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const WriteOutcome& outcome) {
+  return out << outcome.message << " (" << outcome.reason << ")";
+}
+WriteOutcome WriteOutcomeOf(const fs::path& path, const std::string& content) {
+  try {
+    WriteFileSafely(path, content);
+  } catch (const WriteFault& fault) {
+    return {fault.what(), fault.Reason()};
+  }
+  return {};
 }
 
 // One step of reading: a number or a text expected.
@@ -242,23 +263,69 @@ TEST_F(FileTest, WriteFailuresLeaveTheFolderAsItWas) {
   Put(dir_ / "folder.kce" / "inside", "kept");
   struct Case {
     fs::path path;
-    const char* message;
+    WriteOutcome outcome;
   };
   const Case cases[] = {
-      {dir_ / "nofolder" / "a.kce", "Path not found"},
-      {dir_ / "plain" / "a.kce", "Path not found"},
-      {dir_ / "folder.kce", "Bad file name"},
-      {dir_ / "", "Bad file name"},
-      {dir_ / std::string(300, 'n'), "Bad file name"},
+      {dir_ / "nofolder" / "a.kce", {"Path not found", "No such file or directory"}},
+      {dir_ / "plain" / "a.kce", {"Path not found", "Not a directory"}},
+      {dir_ / "folder.kce", {"Bad file name", "Is a directory"}},
+      {dir_ / "", {"Bad file name", "Is a directory"}},
+      {"", {"Bad file name", "No such file or directory"}},
+      {dir_ / std::string(300, 'n'), {"Bad file name", "File name too long"}},
       // Room for the temporary file's suffix, not for the name itself.
-      {dir_ / std::string(250, 'n'), "(none)"},
+      {dir_ / std::string(250, 'n'), {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FaultOf([&] { WriteFileSafely(c.path, "content"); }), c.message) << c.path;
+    EXPECT_EQ(WriteOutcomeOf(c.path, "content"), c.outcome) << c.path;
   }
   EXPECT_EQ(Get(dir_ / "plain"), "x");
   EXPECT_EQ(Get(dir_ / "folder.kce" / "inside"), "kept");
   EXPECT_EQ(Names(), (std::vector<std::string>{"folder.kce", std::string(250, 'n'), "plain"}));
+}
+
+// A device or a pipe (as /dev/stdout often is, or a FIFO named like a structure
+// file) is written into, never replaced by a file of its name, also through a
+// link; a pipe that no process reads is refused at once, not waited for.
+TEST_F(FileTest, DevicesAndPipesAreWrittenInto) {
+  const fs::path readPipe = dir_ / "read-pipe.kce";
+  const fs::path deafPipe = dir_ / "deaf-pipe.kce";
+  ASSERT_EQ(::mkfifo(readPipe.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(deafPipe.c_str(), 0600), 0);
+  fs::create_symlink("read-pipe.kce", dir_ / "link.kce");
+  // The read end is open before each write, so the pipe has a reader; the
+  // content fits in the pipe's buffer until it is read below.
+  const int reader = ::open(readPipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+
+  struct Case {
+    fs::path path;
+    WriteOutcome outcome;
+    bool intoThePipe;  // what was written is read from the pipe afterwards
+  };
+  std::vector<Case> cases = {
+      {"/dev/null", {}, false},
+      {readPipe, {}, true},
+      {dir_ / "link.kce", {}, true},
+      {deafPipe, {"Device I/O error", "no process reads the pipe"}, false},
+  };
+  if (fs::exists("/dev/full")) {
+    cases.push_back({"/dev/full", {"Disk full", "No space left on device"}, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const fs::file_type type = fs::status(c.path).type();
+    const std::string content = "into " + c.path.filename().string() + "\n";
+    EXPECT_EQ(WriteOutcomeOf(c.path, content), c.outcome);
+    EXPECT_EQ(fs::status(c.path).type(), type);
+    std::string received(100, '\0');
+    const ssize_t got = ::read(reader, received.data(), received.size());
+    received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    EXPECT_EQ(received, c.intoThePipe ? content : "");
+  }
+  ::close(reader);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.kce"));
+  // Nothing else made beside the pipes.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"deaf-pipe.kce", "link.kce", "read-pipe.kce"}));
 }
 
 // A write that fails half way (here a file size limit standing in for a full
@@ -378,6 +445,10 @@ TEST_F(FileTest, SavingKeepsTheFilesStanding) {
        {Link("a.kce", "ghost.kce")},
        {ok, "ghost.kce", fresh},
        {"a.kce", "ghost.kce"}},
+      {"dangling chain of links into another folder",
+       {Folder("sub", 0755), Link("b.kce", "sub/ghost.kce"), Link("a.kce", "b.kce")},
+       {ok, "sub/ghost.kce", fresh},
+       {"a.kce", "b.kce", "sub/", "sub/ghost.kce"}},
       {"link to itself", {Link("a.kce", "a.kce")}, {"Bad file name", nullptr, 0}, {"a.kce"}},
       {"read-only file 0444", {File("a.kce", 0444)}, {denied, "a.kce", 0444}, {"a.kce"}},
       {"link to a read-only file",

@@ -124,19 +124,21 @@ int main(int argc, char** argv) {
   // The end line is printed even when a dump cannot be written: the run itself
   // is over and the caller should learn how it ended.
   int status = 0;
-  auto dump = [&](const std::optional<std::string>& path, auto&& write) {
+  auto dump = [&](const std::optional<std::string>& path, auto&& contents) {
     if (!path) return;
     try {
-      write(*path);
+      truss::WriteFileSafely(*path, contents());
+    } catch (const truss::WriteFault& failure) {
+      std::cerr << "truss-play: cannot write " << *path << ": " << failure.Reason() << "\n";
+      status = 1;
     } catch (const truss::DumpError& failure) {
       std::cerr << "truss-play: " << failure.what() << "\n";
       status = 1;
     }
   };
-  dump(textFile, [&](const std::string& p) { truss::WriteDumpFile(p, truss::TextDump(screen)); });
-  dump(coloursFile,
-       [&](const std::string& p) { truss::WriteDumpFile(p, truss::ColourDump(screen)); });
-  dump(pngFile, [&](const std::string& p) { truss::WritePng(screen, p); });
+  dump(textFile, [&] { return truss::TextDump(screen); });
+  dump(coloursFile, [&] { return truss::ColourDump(screen); });
+  dump(pngFile, [&] { return truss::PngBytes(screen); });
   std::cout << truss::EndLine(end) << std::endl;
   return status;
 }

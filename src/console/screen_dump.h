@@ -1,9 +1,9 @@
-// The screen written to files for tests, bug reports and screenshots: the text
-// grid as text, the colour of each text cell, and the picture as a PNG in the
-// standard 16-colour palette.  Platform-free apart from libpng.
+// The screen as the contents of files for tests, bug reports and screenshots:
+// the text grid as text, the colour of each text cell, and the picture as a PNG
+// in the standard 16-colour palette.  Depends on the screen model and libpng
+// only, and writes no file: truss-play writes them with the model's file writer.
 #pragma once
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -11,7 +11,7 @@
 
 namespace truss {
 
-// A dump that could not be written; the message names the file and the reason.
+// A picture that could not be encoded; the message says why.
 class DumpError : public std::runtime_error {
  public:
   explicit DumpError(const std::string& message) : std::runtime_error(message) {}
@@ -25,17 +25,8 @@ std::string TextDump(const Screen& screen);
 // was written in, '.' for a cell not written since the screen was last cleared.
 std::string ColourDump(const Screen& screen);
 
-// The 640 x 480 picture as an indexed PNG with the standard palette.
+// The 640 x 480 picture as an indexed PNG with the standard palette; DumpError
+// when libpng cannot encode it.
 std::string PngBytes(const Screen& screen);
-
-// Writes `contents` to `path` whole or not at all: a failure leaves no partial
-// file behind (an earlier file of that name stays as it was).  A link to a file
-// is followed and stays a link; a device or a pipe is written into, never
-// replaced, and a pipe that no process reads is refused at once rather than
-// waited for.  Throws DumpError.
-void WriteDumpFile(const std::filesystem::path& path, const std::string& contents);
-
-// PngBytes written with WriteDumpFile.
-void WritePng(const Screen& screen, const std::filesystem::path& path);
 
 }  // namespace truss

@@ -9,6 +9,10 @@ void WriteAt(Console& console, int row, int column, std::string_view text) {
   console.WriteText(text, Sep::Join);
 }
 
+void WriteAt(Console& console, int row, Placed placed) {
+  WriteAt(console, row, placed.column, placed.text);
+}
+
 void WriteNumberAt(Console& console, int row, int column, float value) {
   console.MoveCursor(row, column);
   console.WriteNumber(value, Sep::Join);
@@ -16,6 +20,18 @@ void WriteNumberAt(Console& console, int row, int column, float value) {
 
 void BlankAt(Console& console, int row, int column, int count) {
   WriteAt(console, row, column, std::string(static_cast<std::size_t>(count), ' '));
+}
+
+void BlankAt(Console& console, int row, Placed placed) {
+  BlankAt(console, row, placed.column, static_cast<int>(placed.text.size()));
+}
+
+std::string LaidOutRow(std::span<const Placed> texts, int width) {
+  std::string row(static_cast<std::size_t>(width), ' ');
+  for (const Placed& placed : texts) {
+    row.replace(static_cast<std::size_t>(placed.column - 1), placed.text.size(), placed.text);
+  }
+  return row;
 }
 
 }  // namespace truss

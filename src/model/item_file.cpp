@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,6 +220,10 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 
 namespace {
 
+[[noreturn]] void FailWrite(int error) {
+  throw WriteFault(FileMessage(error), std::strerror(error));
+}
+
 // Writes everything or reports the error number.
 int WriteAll(int fd, const std::string& content) {
   std::size_t done = 0;
@@ -231,6 +236,29 @@ int WriteAll(int fd, const std::string& content) {
     done += static_cast<std::size_t>(put);
   }
   return 0;
+}
+
+// Writes into the device or pipe at `path`; false, having written nothing, when
+// `path` turns out to be a regular file after all (it was replaced since it was
+// looked at), which is then for the atomic replace.  The open does not wait, so
+// that a pipe nobody reads is refused at once; the writes after it do, so that a
+// slow reader gets all of the content.
+bool WriteInto(const std::filesystem::path& path, const std::string& content) {
+  FileDescriptor device(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (device.Get() < 0) {
+    const int error = errno;
+    if (error == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+      throw WriteFault(FileMessage(error), "no process reads the pipe");
+    }
+    FailWrite(error);
+  }
+  if (::fstat(device.Get(), &info) == 0 && S_ISREG(info.st_mode)) return false;
+  const int flags = ::fcntl(device.Get(), F_GETFL);
+  if (flags < 0 || ::fcntl(device.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) FailWrite(errno);
+  if (const int error = WriteAll(device.Get(), content); error != 0) FailWrite(error);
+  if (device.Close() != 0) FailWrite(errno);
+  return true;
 }
 
 // A name beside `path` that no other file has yet, created with `mode` (less
@@ -263,9 +291,9 @@ std::filesystem::path FileReplaced(const std::filesystem::path& path, struct sta
   constexpr int kMostLinks = 40;
   std::filesystem::path target = path;
   for (int hop = 0; hop <= kMostLinks; ++hop) {
-    if (!target.has_filename()) throw Fault("Bad file name");
+    if (!target.has_filename()) FailWrite(EISDIR);
     if (::lstat(target.c_str(), &info) != 0) {
-      if (errno != ENOENT) throw Fault(FileMessage(errno));
+      if (errno != ENOENT) FailWrite(errno);
       // A new file, or the missing end of a dangling link: created.
       exists = false;
       return target;
@@ -276,10 +304,10 @@ std::filesystem::path FileReplaced(const std::filesystem::path& path, struct sta
     }
     std::error_code error;
     const std::filesystem::path link = std::filesystem::read_symlink(target, error);
-    if (error) throw Fault(FileMessage(error.value()));
+    if (error) FailWrite(error.value());
     target = link.is_absolute() ? link : target.parent_path() / link;
   }
-  throw Fault(FileMessage(ELOOP));
+  FailWrite(ELOOP);
 }
 
 bool InGroup(gid_t group) {
@@ -304,33 +332,41 @@ bool ModeGrants(const struct stat& info, mode_t otherBits) {
 }  // namespace
 
 void WriteFileSafely(const std::filesystem::path& path, const std::string& content) {
-  if (path.empty() || !path.has_filename()) throw Fault("Bad file name");
+  if (path.empty()) throw WriteFault("Bad file name", std::strerror(ENOENT));
+  if (!path.has_filename()) FailWrite(EISDIR);
+  // The system follows the links here, also those of /proc such as /dev/stdout
+  // that name no file.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode) &&
+      WriteInto(path, content)) {
+    return;
+  }
   struct stat old {};
   bool exists = false;
   const std::filesystem::path target = FileReplaced(path, old, exists);
-  if (exists && S_ISDIR(old.st_mode)) throw Fault("Bad file name");
-  if (exists && !ModeGrants(old, S_IWOTH)) throw Fault("Permission denied");
+  if (exists && S_ISDIR(old.st_mode)) FailWrite(EISDIR);
+  if (exists && !ModeGrants(old, S_IWOTH)) FailWrite(EACCES);
   // Putting the new file in place changes the folder's entries, which takes
   // both writing and searching the folder.  A missing folder is reported by the
   // creation below.
   struct stat folderInfo {};
   if (::stat(FolderOf(target).c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode) &&
       !ModeGrants(folderInfo, S_IWOTH | S_IXOTH)) {
-    throw Fault("Permission denied");
+    FailWrite(EACCES);
   }
 
   // A file replaced is written private to the process until it has its old
   // owner and mode, so that nobody it did not admit sees the new content.
   std::filesystem::path temporary;
   FileDescriptor file(CreateTemporary(target, exists ? 0600 : 0666, temporary));
-  if (file.Get() < 0) throw Fault(FileMessage(errno));
+  if (file.Get() < 0) FailWrite(errno);
 
   // Any failure from here on removes the temporary file and leaves an old
   // file of the name as it was.
   auto fail = [&](int error) {
     if (file.Get() >= 0) file.Close();
     ::unlink(temporary.c_str());
-    throw Fault(FileMessage(error));
+    FailWrite(error);
   };
   if (exists) {
     // The owner first (which may clear mode bits), then the mode.  An owner the

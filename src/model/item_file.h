@@ -1,14 +1,16 @@
 // Structure files item by item: the reader's rules for numbers and texts, the
-// writer's number text form and CR LF line ends, and the whole-file transfer
-// (a file is read at once; a file is written to a temporary file beside the
-// target and renamed over it only when complete).  Depends on the shell only.
+// writer's number text form and CR LF line ends, and whole files: read at once,
+// and written by the one writer of the program and its tools (structure files,
+// truss-play's screen dumps).  Depends on the base layer only.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "base/fault.h"
 #include "base/separator.h"
 
 namespace truss {
@@ -54,19 +56,41 @@ inline constexpr std::size_t kLargestReadableFile = std::size_t{16} << 20;
 // (larger than kLargestReadableFile).
 std::string ReadWholeFile(const std::filesystem::path& path);
 
-// Writes `content` to a temporary file beside the file it replaces, flushes it
-// and renames it over that file; on any failure the temporary file is removed,
-// an old file of that name is left untouched and a Fault with the message
-// ("Path not found", "Bad file name", "Disk full", "Permission denied") is thrown.
+// A file that could not be written.  what() is the program's own message, as a
+// failed save shows it ("Path not found", "Bad file name", "Disk full",
+// "Permission denied", "Device I/O error"); Reason() says the cause in the
+// system's words ("No such file or directory", "no process reads the pipe"), for
+// a tool that names the file and the cause.
+class WriteFault : public Fault {
+ public:
+  WriteFault(const std::string& message, std::string reason)
+      : Fault(message), reason_(std::move(reason)) {}
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+// Writes `content` to `path` whole or not at all, and throws WriteFault when it
+// cannot.
 //
-// The file replaced is `path` or, when `path` is a symbolic link, the file the
-// link (or chain of links) ends at, created when missing; the link stays as it
-// is.  A file replaced keeps its permission bits (and, as far as the system lets
-// the process give them, its owner and group); a new file gets 0666 less the
-// umask.  A file whose mode bits do not let the process write it, or that stands
-// in a folder whose mode bits do not let the process change its entries, is not
-// replaced ("Permission denied"): the bits of the owner, group or other class the
-// process's effective user and group fall in decide, even for the superuser.
+// A regular file or a new name: `content` goes to a temporary file beside the
+// file it replaces, is flushed and renamed over that file; on any failure the
+// temporary file is removed and an old file of that name is left untouched.  The
+// file replaced is `path` or, when `path` is a symbolic link, the file the link
+// (or chain of links) ends at, created when missing; the link stays as it is.  A
+// file replaced keeps its permission bits (and, as far as the system lets the
+// process give them, its owner and group); a new file gets 0666 less the umask.
+// A file whose mode bits do not let the process write it, or that stands in a
+// folder whose mode bits do not let the process change its entries, is not
+// replaced ("Permission denied"): the bits of the owner, group or other class
+// the process's effective user and group fall in decide, even for the superuser.
+//
+// An existing device or pipe (/dev/null, a terminal, a FIFO, also reached
+// through a link such as /dev/stdout) is written into, never replaced, and the
+// system's own permission check decides.  It is opened without waiting: a pipe
+// that no process reads is refused at once ("Device I/O error", for the reason
+// "no process reads the pipe") instead of holding the program for ever.
 void WriteFileSafely(const std::filesystem::path& path, const std::string& content);
 
 }  // namespace truss

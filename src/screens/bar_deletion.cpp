@@ -42,23 +42,19 @@ void DeleteBars(ProgramState& state) {
       if (state.activeBar > bars.n) state.activeBar = bars.n;
       DrawActiveBar(state, Selected);
       console.SetTextColour(kValueColour);
-      WriteNumberAt(console, kStatusRow, kCountColumn, static_cast<float>(bars.n));
-      console.SetTextColour(kChangedColour);
-      WriteNumberAt(console, kStatusRow, kActiveColumn, static_cast<float>(state.activeBar));
-      ShowActiveBarValues(state, kAfterValueBlanks);
+      WriteNumberAt(console, kStatusRow, kFirstValueColumn, static_cast<float>(bars.n));
+      ShowSelectedBar(state, "", kAfterValueBlanks);
     } else if (key == keys.esc) {
       DrawActiveBar(state, Normal);
       break;
-    } else if (key == keys.up || key == keys.right) {
-      StepSelection(state, +1);
-    } else if (key == keys.down || key == keys.left) {
-      StepSelection(state, -1);
+    } else if (const int step = ArrowStep(keys, key); step != 0) {
+      StepSelection(state, step);
     }
   }
 
   state.activeBar = 0;
   console.SetTextColour(kValueColour);
-  BlankAt(console, kCommandRow, kEscColumn, static_cast<int>(kEscHint.size()));
+  BlankAt(console, kCommandRow, kEscHint);
   ShowStatusAtRest(state);
 }
 

@@ -14,7 +14,7 @@ void EditBars(ProgramState& state) {
 
   OpenBarSelection(state);
   console.SetTextColour(kHintColour);
-  WriteAt(console, 1, kEAHintColumn, kEAHint);
+  WriteAt(console, kHelpRow, kEAHint);
 
   for (;;) {
     const std::string key = console.PollKey();
@@ -25,17 +25,15 @@ void EditBars(ProgramState& state) {
       EnterSectionValue(state, kEColumn, bars.E[k], structure.defaultE);
     } else if (key == keys.esc) {
       break;
-    } else if (key == keys.up || key == keys.right) {
-      StepSelection(state, +1);
-    } else if (key == keys.down || key == keys.left) {
-      StepSelection(state, -1);
+    } else if (const int step = ArrowStep(keys, key); step != 0) {
+      StepSelection(state, step);
     }
   }
 
   DrawActiveBar(state, Normal);
   state.activeBar = 0;
-  BlankAt(console, 1, kEAHintColumn, static_cast<int>(kEAHint.size()));
-  BlankAt(console, kCommandRow, kEscColumn, static_cast<int>(kEscHint.size()));
+  BlankAt(console, kHelpRow, kEAHint);
+  BlankAt(console, kCommandRow, kEscHint);
   ShowStatusAtRest(state);
 }
 

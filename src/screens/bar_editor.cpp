@@ -12,10 +12,13 @@ namespace truss {
 
 namespace {
 
-constexpr std::string_view kHelpLine =
-    "F2-vloz  F3-edit             F5-maz prut                    F10-dalsi  F12-konec";
-constexpr std::string_view kStatusLine =
-    "Pocet prutu:      Aktivni prut:          E:                    A:              ";
+constexpr Placed kHelpKeys[] = {
+    {1, "F2-vloz"}, {10, "F3-edit"}, {30, "F5-maz prut"}, kGoOnKey, kEndKey,
+};
+// The status labels take 79 cells: column 80 of row 3 stays unwritten.
+constexpr Placed kStatusLabels[] = {kBarCountLabel, kActiveBarLabel, LabelOf(kEColumn, "E:"),
+                                    LabelOf(kAColumn, "A:")};
+constexpr int kStatusWidth = 79;
 
 // The editor's own refusals, on row 4 until the next key.
 constexpr std::string_view kTableFull = "Tabulka prutu je plna";
@@ -24,13 +27,13 @@ constexpr std::string_view kNoBars = "Konstrukce nema zadny prut";
 void SetUpScreen(ProgramState& state) {
   Console& console = state.console;
   console.SetTextColour(kHelpColour);
-  console.MoveCursor(1, 1);
-  console.WriteText(kHelpLine, Sep::EndLine);
+  console.MoveCursor(kHelpRow, 1);
+  console.WriteText(LaidOutRow(kHelpKeys, Screen::kColumns), Sep::EndLine);
   console.WriteText("", Sep::EndLine);
   console.SetTextColour(kLabelColour);
-  WriteAt(console, kStatusRow, 1, kStatusLine);
+  WriteAt(console, kStatusRow, 1, LaidOutRow(kStatusLabels, kStatusWidth));
   console.SetTextColour(kValueColour);
-  WriteNumberAt(console, kStatusRow, kCountColumn, static_cast<float>(state.structure.bars.n));
+  WriteNumberAt(console, kStatusRow, kFirstValueColumn, static_cast<float>(state.structure.bars.n));
   WriteNumberAt(console, kStatusRow, kActiveColumn, static_cast<float>(state.activeBar));
   WriteNumberAt(console, kStatusRow, kEColumn, state.structure.defaultE);
   WriteNumberAt(console, kStatusRow, kAColumn, state.structure.defaultA);

@@ -5,13 +5,13 @@
 
 #include "draw/primitives.h"
 #include "screens/bar_screen.h"
+#include "screens/selection_step.h"
 
 namespace truss {
 
 namespace {
 
-constexpr std::string_view kConfirmHint = "F4-potvrd";
-constexpr int kConfirmHintColumn = 19;
+constexpr Placed kConfirmHint{19, "F4-potvrd"};
 constexpr std::string_view kDraftLabels = "        X1:         Y1:         X2:         Y2:";
 constexpr int kFieldCount = 4;
 constexpr int kEntryFiller = 6;
@@ -79,9 +79,9 @@ bool InsertBar(ProgramState& state) {
   console.SetTextColour(kValueColour);
   WriteNumberAt(console, kStatusRow, kActiveColumn, static_cast<float>(state.activeBar));
   console.SetTextColour(kHintColour);
-  WriteAt(console, 1, kConfirmHintColumn, kConfirmHint);
-  WriteAt(console, 1, kEAHintColumn, kEAHint);
-  WriteAt(console, kCommandRow, kEscColumn, kEscHint);
+  WriteAt(console, kHelpRow, kConfirmHint);
+  WriteAt(console, kHelpRow, kEAHint);
+  WriteAt(console, kCommandRow, kEscHint);
   int markedField = 1;
 
   // The proposal goes on from the last bar's second end point (0, 0 with no bars)
@@ -112,11 +112,8 @@ bool InsertBar(ProgramState& state) {
       EnterSectionValue(state, kAColumn, bars.A[slot], structure.defaultA);
     } else if (key == keys.f7) {
       EnterSectionValue(state, kEColumn, bars.E[slot], structure.defaultE);
-    } else if (key == keys.left) {
-      if (markedField > 1) --markedField;
-      ShowMarker(console, markedField);
-    } else if (key == keys.right) {
-      if (markedField < kFieldCount) ++markedField;
+    } else if (key == keys.left || key == keys.right) {
+      markedField = SteppedSelection(kFieldCount, markedField, key == keys.left ? -1 : +1);
       ShowMarker(console, markedField);
     } else if (key == keys.enter) {
       EditField(state, draft, markedField);
@@ -136,9 +133,9 @@ bool InsertBar(ProgramState& state) {
   state.activeBar = 0;
 
   BlankAt(console, kCommandRow, 1, Screen::kColumns);
-  BlankAt(console, 1, kConfirmHintColumn, static_cast<int>(kConfirmHint.size()));
-  BlankAt(console, 1, kEAHintColumn, static_cast<int>(kEAHint.size()));
-  BlankAt(console, kCommandRow, kEscColumn, static_cast<int>(kEscHint.size()));
+  BlankAt(console, kHelpRow, kConfirmHint);
+  BlankAt(console, kHelpRow, kEAHint);
+  BlankAt(console, kCommandRow, kEscHint);
   ShowStatusAtRest(state);
   return true;
 }

@@ -1,23 +1,22 @@
 #include "screens/bar_screen.h"
 
-#include <algorithm>
 #include <string>
 
 #include "draw/primitives.h"
+#include "screens/selection_step.h"
 
 namespace truss {
 
 namespace {
 
-constexpr int kFieldFiller = 12;
 constexpr int kEntryFiller = 15;
 
 }  // namespace
 
 void ShowEAFields(ProgramState& state, float E, float A, int trailingBlanks) {
   Console& console = state.console;
-  BlankAt(console, kStatusRow, kEColumn, kFieldFiller);
-  BlankAt(console, kStatusRow, kAColumn, kFieldFiller);
+  BlankAt(console, kStatusRow, kEColumn, kFieldBlanks);
+  BlankAt(console, kStatusRow, kAColumn, kFieldBlanks);
   console.SetTextColour(kValueColour);
   // The blanks after A run on into row 4 when A's text is long, as any text
   // written past column 80 does.
@@ -35,7 +34,7 @@ void ShowActiveBarValues(ProgramState& state, int trailingBlanks) {
 void ShowStatusAtRest(ProgramState& state) {
   Console& console = state.console;
   console.SetTextColour(kValueColour);
-  WriteNumberAt(console, kStatusRow, kCountColumn, static_cast<float>(state.structure.bars.n));
+  WriteNumberAt(console, kStatusRow, kFirstValueColumn, static_cast<float>(state.structure.bars.n));
   WriteNumberAt(console, kStatusRow, kActiveColumn, static_cast<float>(state.activeBar));
   ShowEAFields(state, state.structure.defaultE, state.structure.defaultA, 0);
 }
@@ -53,39 +52,28 @@ void EnterSectionValue(ProgramState& state, int column, float& value, float fall
   console.SetTextColour(kHelpColour);
 }
 
-void ShowSelectedBarAtStart(ProgramState& state) {
+void ShowSelectedBar(ProgramState& state, std::string_view afterNumber, int trailingBlanks) {
   Console& console = state.console;
-  DrawActiveBar(state, Selected);
   console.SetTextColour(kChangedColour);
   WriteNumberAt(console, kStatusRow, kActiveColumn, static_cast<float>(state.activeBar));
-  ShowActiveBarValues(state, 0);
+  if (!afterNumber.empty()) console.WriteText(afterNumber, Sep::Join);
+  ShowActiveBarValues(state, trailingBlanks);
 }
 
 void OpenBarSelection(ProgramState& state) {
   state.console.SetTextColour(kEscHintColour);
-  WriteAt(state.console, kCommandRow, kEscColumn, kEscHint);
+  WriteAt(state.console, kCommandRow, kEscHint);
   state.activeBar = state.structure.bars.n;
-  ShowSelectedBarAtStart(state);
+  DrawActiveBar(state, Selected);
+  ShowSelectedBar(state, "", 0);
 }
 
 void StepSelection(ProgramState& state, int step) {
-  Console& console = state.console;
-  const BarTable& bars = state.structure.bars;
   DrawActiveBar(state, Normal);
-  state.activeBar = std::clamp(state.activeBar + step, 1, bars.n);
+  state.activeBar = SteppedSelection(state.structure.bars.n, state.activeBar, step);
   DrawActiveBar(state, Selected);
-
-  console.SetTextColour(kChangedColour);
-  WriteNumberAt(console, kStatusRow, kActiveColumn, static_cast<float>(state.activeBar));
   // Stepping down can shorten the number by a digit: one blank wipes it.
-  if (step < 0) console.WriteText(" ", Sep::Join);
-  ShowActiveBarValues(state, step > 0 ? kAfterValueBlanks : 0);
-}
-
-void DrawActiveBar(ProgramState& state, int drawState) {
-  const BarTable& bars = state.structure.bars;
-  const int k = state.activeBar;
-  DrawBar(state.console, state.viewport, bars.x1[k], bars.y1[k], bars.x2[k], bars.y2[k], drawState);
+  ShowSelectedBar(state, step < 0 ? " " : "", step > 0 ? kAfterValueBlanks : 0);
 }
 
 }  // namespace truss

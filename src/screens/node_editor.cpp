@@ -1,33 +1,32 @@
 #include "screens/node_editor.h"
 
 #include <string>
-#include <string_view>
 
 #include "console/text_at.h"
 #include "draw/primitives.h"
 #include "screens/scene.h"
+#include "screens/selection_step.h"
+#include "screens/status_row.h"
 #include "screens/structure_screens.h"
 
 namespace truss {
 
 namespace {
 
-constexpr std::string_view kHelpLine =
-    "X,Y-podpoda ve smeru x,y    CTRL+X,Y-sila ve smeru x,y      F10-dalsi  F12-konec";
-constexpr std::string_view kRow3Labels =
-    "Pocet uzlu:      Aktivni uzel:          x:                   y:              ";
-constexpr std::string_view kRow4Labels =
-    "F6-refresh                             Fx:                  Fy:              ";
+constexpr Placed kHelpKeys[] = {
+    {1, "X,Y-podpoda ve smeru x,y"}, {29, "CTRL+X,Y-sila ve smeru x,y"}, kGoOnKey, kEndKey};
 
-// Where the values stand: the node count and the active node on row 3, the free
-// flags on row 3 and the loads on row 4, x at column 44 and y at column 66.
-constexpr int kFlagRow = 3;
-constexpr int kLoadRow = 4;
-constexpr int kCountColumn = 13;
-constexpr int kActiveColumn = 32;
-constexpr int kXColumn = 44;
-constexpr int kYColumn = 66;
-constexpr int kFiller = 12;
+// The node count, the active node and the free flags on row 3, the loads on row
+// 4, x at column 44 and y at column 66.  The labels stand a column or two further
+// left of their values than the bar editor's, and the rows take 77 cells.
+constexpr int kFlagRow = kStatusRow;
+constexpr int kLoadRow = kSecondStatusRow;
+constexpr int kXColumn = kLeftValueColumn;
+constexpr int kYColumn = kRightValueColumn;
+constexpr Placed kFlagLabels[] = {
+    {1, "Pocet uzlu:"}, {18, "Aktivni uzel:"}, {41, "x:"}, {62, "y:"}};
+constexpr Placed kLoadLabels[] = {{1, "F6-refresh"}, {40, "Fx:"}, {61, "Fy:"}};
+constexpr int kLabelWidth = 77;
 
 // One direction of a node: its flag and load arrays, its column and its symbols.
 struct Direction {
@@ -53,10 +52,8 @@ class Editor {
     for (;;) {
       const std::string key = console_.PollKey();
       if (key.empty()) continue;
-      if (key == keys.up || key == keys.right) {
-        Step(+1);
-      } else if (key == keys.down || key == keys.left) {
-        Step(-1);
+      if (const int step = ArrowStep(keys, key); step != 0) {
+        Step(step);
       } else if (key == "x" || key == "X") {
         ToggleSupport(x_);
       } else if (key == "y" || key == "Y") {
@@ -86,12 +83,12 @@ class Editor {
 
   void SetUpScreen() {
     console_.SetTextColour(kHelpColour);
-    WriteAt(console_, 1, 1, kHelpLine);
+    WriteAt(console_, kHelpRow, 1, LaidOutRow(kHelpKeys, Screen::kColumns));
     console_.SetTextColour(kLabelColour);
-    WriteAt(console_, kFlagRow, 1, kRow3Labels);
-    WriteAt(console_, kLoadRow, 1, kRow4Labels);
+    WriteAt(console_, kFlagRow, 1, LaidOutRow(kFlagLabels, kLabelWidth));
+    WriteAt(console_, kLoadRow, 1, LaidOutRow(kLoadLabels, kLabelWidth));
     console_.SetTextColour(kValueColour);
-    WriteNumberAt(console_, kFlagRow, kCountColumn, static_cast<float>(nodes_.nodeCount));
+    WriteNumberAt(console_, kFlagRow, kFirstValueColumn, static_cast<float>(nodes_.nodeCount));
     WriteNumberAt(console_, kFlagRow, kActiveColumn, static_cast<float>(activeNode_));
     WriteValues();
     Mark(1);
@@ -108,15 +105,14 @@ class Editor {
   // Up/Right (+1) or Down/Left (-1), held within 1..nodeCount.
   void Step(int step) {
     Mark(0);
-    const int next = activeNode_ + step;
-    if (next >= 1 && next <= nodes_.nodeCount) activeNode_ = next;
+    activeNode_ = SteppedSelection(nodes_.nodeCount, activeNode_, step);
     Mark(1);
     console_.SetTextColour(kChangedColour);
     WriteNumberAt(console_, kFlagRow, kActiveColumn, static_cast<float>(activeNode_));
-    BlankAt(console_, kFlagRow, kXColumn, kFiller);
-    BlankAt(console_, kFlagRow, kYColumn, kFiller);
-    BlankAt(console_, kLoadRow, kXColumn, kFiller);
-    BlankAt(console_, kLoadRow, kYColumn, kFiller);
+    BlankAt(console_, kFlagRow, kXColumn, kFieldBlanks);
+    BlankAt(console_, kFlagRow, kYColumn, kFieldBlanks);
+    BlankAt(console_, kLoadRow, kXColumn, kFieldBlanks);
+    BlankAt(console_, kLoadRow, kYColumn, kFieldBlanks);
     console_.SetTextColour(kValueColour);
     WriteValues();
   }
@@ -124,7 +120,7 @@ class Editor {
   void ToggleSupport(Direction& direction) {
     int& flag = direction.free[Active()];
     flag = flag - 1 == -1 ? 1 : flag - 1;
-    BlankAt(console_, kFlagRow, direction.column, kFiller);
+    BlankAt(console_, kFlagRow, direction.column, kFieldBlanks);
     console_.SetTextColour(kChangedColour);
     WriteNumberAt(console_, kFlagRow, direction.column, static_cast<float>(flag));
     direction.drawSupport(console_, state_.viewport, nodes_.nodeX[Active()], nodes_.nodeY[Active()],
@@ -133,11 +129,11 @@ class Editor {
 
   // The load typed straight into its field, in the text colour in force.
   void EnterLoad(Direction& direction) {
-    BlankAt(console_, kLoadRow, direction.column, kFiller);
+    BlankAt(console_, kLoadRow, direction.column, kFieldBlanks);
     console_.MoveCursor(kLoadRow, direction.column);
     float& load = direction.load[Active()];
     load = console_.InputNumber("");
-    BlankAt(console_, kLoadRow, direction.column, kFiller);
+    BlankAt(console_, kLoadRow, direction.column, kFieldBlanks);
     console_.SetTextColour(kChangedColour);
     WriteNumberAt(console_, kLoadRow, direction.column, load);
     direction.drawLoad(console_, state_.viewport, nodes_.nodeX[Active()], nodes_.nodeY[Active()],

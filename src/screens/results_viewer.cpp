@@ -4,35 +4,37 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/text_at.h"
 #include "draw/primitives.h"
 #include "screens/scene.h"
+#include "screens/selection_step.h"
+#include "screens/status_row.h"
 
 namespace truss {
 
 namespace {
 
-// The key help ends at column 80; F6 works but is not listed.
-constexpr std::string_view kHelpKey = "F12-konec";
-constexpr int kHelpIndent = 71;
-
-// Rows 3 to 6, 80 characters each.
-constexpr std::array<std::string_view, 4> kLabelRows = {
-    "Pocet prutu:      Aktivni prut:          F:                   u1:               ",
-    "         x1:         y1:         x2:         y2:              u2:               ",
-    "         u1:                     v1:                                            ",
-    "         u2:                     v2:                                            ",
-};
-constexpr int kFirstLabelRow = 3;
+// F6 works but is not listed.
+constexpr Placed kHelpKeys[] = {kEndKey};
 
 struct Place {
   int row;
   int column;
 };
 
-constexpr Place kCountPlace{3, 13};
-constexpr Place kActivePlace{3, 32};
+constexpr Place kCountPlace{kStatusRow, kFirstValueColumn};
+constexpr Place kActivePlace{kStatusRow, kActiveColumn};
+
+// The end points' coordinates on row 4; the displacements of rows 5 and 6 stand
+// under x1 and x2.
+constexpr int kX1Column = kFirstValueColumn;
+constexpr int kY1Column = 25;
+constexpr int kX2Column = 37;
+constexpr int kY2Column = 49;
+constexpr int kFirstLabelRow = kStatusRow;
+constexpr int kLastLabelRow = 6;
 
 // The active bar's values in the order they are printed: the force and the two
 // axial displacements (the bar's left end first), the end coordinates as the bar
@@ -51,18 +53,23 @@ enum Field : std::size_t {
   kEndUy,
   kFieldCount,
 };
-constexpr std::array<Place, kFieldCount> kFieldPlaces = {{
-    {3, 44},
-    {3, 66},
-    {4, 66},
-    {4, 13},
-    {4, 25},
-    {4, 37},
-    {4, 49},
-    {5, 13},
-    {5, 37},
-    {6, 13},
-    {6, 37},
+// Each value's place and its label, which ends right before the value.
+struct Labelled {
+  Place place;
+  std::string_view label;
+};
+constexpr std::array<Labelled, kFieldCount> kFields = {{
+    {{kStatusRow, kLeftValueColumn}, "F:"},
+    {{kStatusRow, kRightValueColumn}, "u1:"},
+    {{kSecondStatusRow, kRightValueColumn}, "u2:"},
+    {{kSecondStatusRow, kX1Column}, "x1:"},
+    {{kSecondStatusRow, kY1Column}, "y1:"},
+    {{kSecondStatusRow, kX2Column}, "x2:"},
+    {{kSecondStatusRow, kY2Column}, "y2:"},
+    {{5, kX1Column}, "u1:"},
+    {{5, kX2Column}, "v1:"},
+    {{6, kX1Column}, "u2:"},
+    {{6, kX2Column}, "v2:"},
 }};
 
 // Fillers printed over the fields before a new bar is shown, in this order.  The
@@ -74,18 +81,28 @@ struct Filler {
 };
 constexpr std::array<Filler, 12> kFillers = {{
     {kActivePlace, 5},
-    {kFieldPlaces[kForce], 13},
-    {kFieldPlaces[kAxialU1], 13},
-    {kFieldPlaces[kAxialU2], 13},
-    {kFieldPlaces[kStartUx], 14},
-    {kFieldPlaces[kStartUy], 14},
-    {kFieldPlaces[kEndUx], 14},
-    {kFieldPlaces[kEndUy], 14},
-    {kFieldPlaces[kX1], 7},
-    {kFieldPlaces[kY1], 7},
-    {kFieldPlaces[kX2], 7},
-    {kFieldPlaces[kY2], 7},
+    {kFields[kForce].place, 13},
+    {kFields[kAxialU1].place, 13},
+    {kFields[kAxialU2].place, 13},
+    {kFields[kStartUx].place, 14},
+    {kFields[kStartUy].place, 14},
+    {kFields[kEndUx].place, 14},
+    {kFields[kEndUy].place, 14},
+    {kFields[kX1].place, 7},
+    {kFields[kY1].place, 7},
+    {kFields[kX2].place, 7},
+    {kFields[kY2].place, 7},
 }};
+
+// Label row `row` (3 to 6), 80 characters.
+std::string LabelRow(int row) {
+  std::vector<Placed> labels;
+  if (row == kStatusRow) labels = {kBarCountLabel, kActiveBarLabel};
+  for (const Labelled& field : kFields) {
+    if (field.place.row == row) labels.push_back(LabelOf(field.place.column, field.label));
+  }
+  return LaidOutRow(labels, Screen::kColumns);
+}
 
 class Viewer {
  public:
@@ -102,11 +119,9 @@ class Viewer {
         console_.EndProgram();
       } else if (key == keys.f6) {
         RedrawScene(state_);
-        DrawActiveBar(Selected);
-      } else if (key == keys.up || key == keys.right) {
-        Step(+1);
-      } else if (key == keys.down || key == keys.left) {
-        Step(-1);
+        DrawActiveBar(state_, Selected);
+      } else if (const int step = ArrowStep(keys, key); step != 0) {
+        Step(step);
       }
     }
   }
@@ -116,12 +131,14 @@ class Viewer {
     console_.ClearScreen();
     console_.SetTextColour(kHelpColour);
     state_.activeBar = 1;
-    console_.WriteText(std::string(kHelpIndent, ' ') + std::string(kHelpKey), Sep::EndLine);
+    console_.WriteText(LaidOutRow(kHelpKeys, Screen::kColumns), Sep::EndLine);
     console_.WriteText("", Sep::EndLine);
 
     console_.SetTextColour(kLabelColour);
     console_.MoveCursor(kFirstLabelRow, 1);
-    for (const std::string_view row : kLabelRows) console_.WriteText(row, Sep::EndLine);
+    for (int row = kFirstLabelRow; row <= kLastLabelRow; ++row) {
+      console_.WriteText(LabelRow(row), Sep::EndLine);
+    }
 
     console_.SetTextColour(kValueColour);
     PrintAt(kCountPlace, static_cast<float>(bars_.n));
@@ -129,17 +146,15 @@ class Viewer {
     PrintFields();
 
     RedrawScene(state_);
-    DrawActiveBar(Selected);
+    DrawActiveBar(state_, Selected);
   }
 
   // Up/Right (+1) or Down/Left (-1); the selection stays within 1..n and the bar
   // is highlighted and shown again even when it did not change.
   void Step(int step) {
-    DrawActiveBar(Normal);
-    state_.activeBar += step;
-    if (state_.activeBar == bars_.n + 1) state_.activeBar = bars_.n;
-    if (state_.activeBar == 0) state_.activeBar = 1;
-    DrawActiveBar(Selected);
+    DrawActiveBar(state_, Normal);
+    state_.activeBar = SteppedSelection(bars_.n, state_.activeBar, step);
+    DrawActiveBar(state_, Selected);
 
     for (const Filler& filler : kFillers) {
       console_.MoveCursor(filler.place.row, filler.place.column);
@@ -177,13 +192,7 @@ class Viewer {
     values[kStartUy] = solver.Displacement(solver.dofY[start]);
     values[kEndUx] = solver.Displacement(solver.dofX[end]);
     values[kEndUy] = solver.Displacement(solver.dofY[end]);
-    for (std::size_t f = 0; f < kFieldCount; ++f) PrintAt(kFieldPlaces[f], values[f]);
-  }
-
-  void DrawActiveBar(int drawState) {
-    const auto bar = static_cast<std::size_t>(state_.activeBar);
-    DrawBar(console_, state_.viewport, bars_.x1[bar], bars_.y1[bar], bars_.x2[bar], bars_.y2[bar],
-            drawState);
+    for (std::size_t f = 0; f < kFieldCount; ++f) PrintAt(kFields[f].place, values[f]);
   }
 
   ProgramState& state_;

@@ -60,4 +60,10 @@ void RedrawScene(ProgramState& state) {
   }
 }
 
+void DrawActiveBar(ProgramState& state, int drawState) {
+  const BarTable& bars = state.structure.bars;
+  const std::size_t k = Slot(state.activeBar);
+  DrawBar(state.console, state.viewport, bars.x1[k], bars.y1[k], bars.x2[k], bars.y2[k], drawState);
+}
+
 }  // namespace truss

@@ -1,6 +1,7 @@
-// The structure drawing between the editors: node numbering as the program runs
-// it (the nodes numbered, the file's supports and loads put on them and drawn),
-// and the whole structure drawn again.
+// The structure drawing of the screens: node numbering as the program runs it
+// (the nodes numbered, the file's supports and loads put on them and drawn), the
+// whole structure drawn again, and the active bar drawn on its own.  Draws with
+// the drawing primitives only.
 #pragma once
 
 #include <vector>
@@ -20,5 +21,10 @@ void NodeNumberingStage(ProgramState& state);
 
 // Every bar Normal, then per node its load arrows and support symbols.
 void RedrawScene(ProgramState& state);
+
+// The active bar (activeBar) drawn in `drawState`: Selected to highlight it,
+// Normal to put it back, Erase to wipe it; the bar editor's commands and the
+// results both draw it so.
+void DrawActiveBar(ProgramState& state, int drawState);
 
 }  // namespace truss

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "console/text_at.h"
 #include "draw/viewport.h"
+#include "screens/status_row.h"
 
 namespace truss {
 

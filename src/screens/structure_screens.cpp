@@ -23,6 +23,7 @@ std::filesystem::path StructurePath(const Console& console, const std::string& t
 }
 
 const std::string kRowFiller(80, ' ');
+constexpr int kPromptColour = 3;
 
 }  // namespace
 
@@ -46,7 +47,7 @@ void LoadStructure(ProgramState& state) {
 void SaveStructure(ProgramState& state) {
   Console& console = state.console;
   console.MoveCursor(5, 1);
-  console.SetTextColour(3);
+  console.SetTextColour(kPromptColour);
   const std::string typed = console.InputText("Zadej jmeno souboru (bez pripony):");
   console.MoveCursor(5, 1);
   console.WriteText(kRowFiller, Sep::EndLine);
