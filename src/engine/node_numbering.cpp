@@ -5,8 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 namespace truss {
 namespace {
@@ -31,15 +30,6 @@ Place PlaceOf(float x, float y) {
           true};
 }
 
-struct PlaceHash {
-  std::size_t operator()(std::uint64_t key) const {
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    key ^= key >> 33;
-    return static_cast<std::size_t>(key);
-  }
-};
-
 bool Coincide(float xa, float ya, float xb, float yb) {
   return xa == xb && ya == yb;
 }
@@ -52,56 +42,88 @@ void CreateNodeArrays(const BarTable& bars, int nodeCount, NodeTable& nodes) {
   nodes.endNode.assign(Slot(bars.n) + 1, 0);
 }
 
+// The node of every bar end point: end point k is the start of bar k / 2 + 1 for
+// an even k, its end for an odd k.  An end point makes a new node when no earlier
+// bar has an end point at its place (so both ends of a bar of zero length at a
+// new place make one each); nodes are numbered in the order of the end points
+// that make them, and every later end point at the place takes the highest
+// node made there.  The places are sorted, not hashed, so that no file can make
+// the numbering slow.
+struct EndPointNodes {
+  std::vector<int> node;  // per end point 0..2n-1
+  int count = 0;
+};
+
+EndPointNodes NodesOfEndPoints(const BarTable& bars) {
+  const std::size_t ends = 2 * Slot(std::max(bars.n, 0));
+  EndPointNodes result;
+  result.node.assign(ends, 0);
+  std::vector<char> makes(ends, 0);
+  std::vector<std::pair<std::uint64_t, std::size_t>> byPlace;
+  byPlace.reserve(ends);
+  for (std::size_t k = 0; k < ends; ++k) {
+    const std::size_t s = k / 2 + 1;
+    const Place place =
+        k % 2 == 0 ? PlaceOf(bars.x1[s], bars.y1[s]) : PlaceOf(bars.x2[s], bars.y2[s]);
+    if (place.comparable) {
+      byPlace.emplace_back(place.key, k);
+    } else {
+      makes[k] = 1;  // a place that equals nothing is always new
+    }
+  }
+  std::sort(byPlace.begin(), byPlace.end());
+  // In each run of one place, in end-point order: the end points of its first bar
+  // make nodes.
+  for (std::size_t g = 0; g < byPlace.size();) {
+    std::size_t next = g;
+    while (next < byPlace.size() && byPlace[next].first == byPlace[g].first) ++next;
+    for (std::size_t h = g; h < next && byPlace[h].second / 2 == byPlace[g].second / 2; ++h) {
+      makes[byPlace[h].second] = 1;
+    }
+    g = next;
+  }
+  for (std::size_t k = 0; k < ends; ++k) {
+    if (makes[k]) result.node[k] = ++result.count;
+  }
+  for (std::size_t g = 0; g < byPlace.size();) {
+    std::size_t next = g, lastMade = g;
+    while (next < byPlace.size() && byPlace[next].first == byPlace[g].first) {
+      if (makes[byPlace[next].second]) lastMade = next;
+      ++next;
+    }
+    const int placeNode = result.node[byPlace[lastMade].second];
+    for (std::size_t h = g; h < next; ++h) {
+      if (!makes[byPlace[h].second]) result.node[byPlace[h].second] = placeNode;
+    }
+    g = next;
+  }
+  return result;
+}
+
 }  // namespace
 
 int CountNodes(const BarTable& bars) {
   if (bars.n < 1) return 0;
-  int nodeCount = 2 * bars.n;
-  // The end points of every earlier bar (none yet for bar 1).
-  std::unordered_set<std::uint64_t, PlaceHash> seen;
-  seen.reserve(Slot(bars.n) * 2);
-  for (int i = 1; i <= bars.n; ++i) {
-    const std::size_t s = Slot(i);
-    const Place start = PlaceOf(bars.x1[s], bars.y1[s]);
-    const Place end = PlaceOf(bars.x2[s], bars.y2[s]);
-    if (start.comparable && seen.count(start.key)) --nodeCount;
-    if (end.comparable && seen.count(end.key)) --nodeCount;
-    if (start.comparable) seen.insert(start.key);
-    if (end.comparable) seen.insert(end.key);
-  }
-  return nodeCount;
+  return NodesOfEndPoints(bars).count;
 }
 
 void NumberNodes(const BarTable& bars, int nodeCount, NodeTable& nodes) {
   CreateNodeArrays(bars, nodeCount, nodes);
   if (bars.n < 1) return;
-  // Each place with the highest-numbered node made there so far.
-  std::unordered_map<std::uint64_t, int, PlaceHash> highest;
-  highest.reserve(Slot(nodeCount));
-  int m = 0;
-  auto makeNode = [&](float x, float y, const Place& place) {
-    ++m;
-    nodes.nodeX[Slot(m)] = x;
-    nodes.nodeY[Slot(m)] = y;
-    if (place.comparable) highest[place.key] = m;
-    return m;
-  };
-  for (int i = 1; i <= bars.n; ++i) {
-    const std::size_t s = Slot(i);
-    const Place start = PlaceOf(bars.x1[s], bars.y1[s]);
-    const Place end = PlaceOf(bars.x2[s], bars.y2[s]);
-    // Both ends look only among the nodes that existed before this bar, so bar 1
-    // always makes two nodes.
-    auto existing = [&](const Place& place) {
-      if (!place.comparable) return 0;
-      const auto found = highest.find(place.key);
-      return found == highest.end() ? 0 : found->second;
-    };
-    int startNode = existing(start), endNode = existing(end);
-    if (startNode == 0) startNode = makeNode(bars.x1[s], bars.y1[s], start);
-    if (endNode == 0) endNode = makeNode(bars.x2[s], bars.y2[s], end);
-    nodes.startNode[s] = startNode;
-    nodes.endNode[s] = endNode;
+  const EndPointNodes numbered = NodesOfEndPoints(bars);
+  int made = 0;
+  for (std::size_t k = 0; k < numbered.node.size(); ++k) {
+    const std::size_t s = k / 2 + 1;
+    const int node = numbered.node[k];
+    const bool start = k % 2 == 0;
+    (start ? nodes.startNode : nodes.endNode)[s] = node;
+    // A node's place is an exact copy of the end point that made it, the first
+    // to carry its number.
+    if (node > made) {
+      made = node;
+      nodes.nodeX[Slot(node)] = start ? bars.x1[s] : bars.x2[s];
+      nodes.nodeY[Slot(node)] = start ? bars.y1[s] : bars.y2[s];
+    }
   }
 }
 
