@@ -14,7 +14,7 @@ std::size_t Slot(int i) {
   return static_cast<std::size_t>(i);
 }
 
-// A place as a hash key.  Places coincide when both coordinates compare equal, so
+// A place as a sort key.  Places coincide when both coordinates compare equal, so
 // -0 and +0 are one key; a NaN coordinate equals nothing, not even itself, and a
 // place holding one is never looked up or kept.
 struct Place {

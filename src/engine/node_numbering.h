@@ -10,11 +10,11 @@
 
 namespace truss {
 
-// The distinct end points, found through a hash of places.
+// The distinct end points, found by sorting the places.
 int CountNodes(const BarTable& bars);
 void NumberNodes(const BarTable& bars, int nodeCount, NodeTable& nodes);
 // The same two passes as plain scans over the earlier bars and nodes: the
-// reference the hashed versions are checked against.
+// reference the sorted versions are checked against.
 int CountNodesPlain(const BarTable& bars);
 void NumberNodesPlain(const BarTable& bars, int nodeCount, NodeTable& nodes);
 
