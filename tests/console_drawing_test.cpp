@@ -186,7 +186,9 @@ TEST_F(ConsoleTest, LinesReachingOffTheScreenKeepTheWholeLinesPixels) {
     cases.push_back({far(random), far(random), far(random), far(random)});
   for (const Case& c : cases) {
     console.ClearScreen();
-    console.DrawLine(c.x1, c.y1, c.x2, c.y2, 4);
+    // Whole numbers of at most seven digits: exact as doubles.
+    console.DrawLine(static_cast<double>(c.x1), static_cast<double>(c.y1),
+                     static_cast<double>(c.x2), static_cast<double>(c.y2), 4);
     ASSERT_EQ(Lit(), WholeLinePixels(c.x1, c.y1, c.x2, c.y2))
         << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
   }

@@ -1,6 +1,6 @@
-// The double-precision solve: against a dense reference solution on random rigid
-// trusses, against hand-solved trusses, and its skyline storage staying within
-// the band of the equation numbers.
+// The double-precision solve, through Analyse: against a dense reference solution
+// on random rigid trusses and against hand-solved trusses; its skyline storage
+// staying within the band of the equation numbers, and its factorization.
 
 #include "engine/double_solver.h"
 
@@ -8,14 +8,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "base/fault.h"
+#include "engine/analyse.h"
+#include "support/analysed_truss.h"
+#include "support/reference_solution.h"
 #include "support/truss_models.h"
 
 namespace truss::testing {
 namespace {
+
+AnalysedTruss AnalysedInDouble(const Truss& truss) {
+  AnalysisOptions options;
+  options.precision = Precision::Double;
+  return Analysed(truss, options);
+}
 
 double Largest(const std::vector<double>& values) {
   double largest = 0;
@@ -27,19 +37,22 @@ TEST(SolveDouble, AgreesWithDenseEliminationOnRandomTrusses) {
   std::mt19937 random(7);
   for (int trial = 0; trial < 120; ++trial) {
     const int points = 3 + trial % 40;
-    const TrussTables t = MakeTables(RandomRigidTruss(random, points));
+    const Truss truss = RandomRigidTruss(random, points);
+    const TrussTables t = MakeTables(truss);
     const std::string name = "trial " + std::to_string(trial);
     const ReferenceSolution reference = ReferenceSolve(t);
     ASSERT_EQ(reference.force.size(), static_cast<std::size_t>(t.bars.n + 1)) << name;
-    const DoubleSolution solution = SolveDouble(t.bars, t.nodes, t.numbering);
+    const AnalysedTruss a = AnalysedInDouble(truss);
+    const DoubleSolution& solution = a.exact;
     ASSERT_TRUE(solution.Solved()) << name;
+    ASSERT_TRUE(a.Solved()) << name;
 
     std::vector<double> all(reference.ux);
     all.insert(all.end(), reference.uy.begin(), reference.uy.end());
     const double uScale = Largest(all);
     for (int k = 1; k <= t.nodes.nodeCount; ++k) {
-      const double ux = solution.Displacement(t.numbering.dofX[k]);
-      const double uy = solution.Displacement(t.numbering.dofY[k]);
+      const double ux = solution.Displacement(a.solver.dofX[k]);
+      const double uy = solution.Displacement(a.solver.dofY[k]);
       EXPECT_NEAR(ux, reference.ux[k], 1e-9 * uScale) << name << " node " << k << " x";
       EXPECT_NEAR(uy, reference.uy[k], 1e-9 * uScale) << name << " node " << k << " y";
     }
@@ -80,36 +93,36 @@ TEST(SolveDouble, HandSolvedTrusses) {
       {"one bar pulled, entered right to left", {{pulled, pin}, {{0, 1}}}, {1000}},
   };
   for (const HandCase& c : cases) {
-    const TrussTables t = MakeTables(c.truss);
-    const DoubleSolution solution = SolveDouble(t.bars, t.nodes, t.numbering);
+    const AnalysedTruss a = AnalysedInDouble(c.truss);
+    const DoubleSolution& solution = a.exact;
     ASSERT_TRUE(solution.Solved()) << c.name;
-    for (int i = 1; i <= t.bars.n; ++i) {
+    for (int i = 1; i <= a.bars.n; ++i) {
       EXPECT_NEAR(solution.barForce[i], c.forces[static_cast<std::size_t>(i - 1)], 1e-9 * 1000)
           << c.name << " bar " << i;
     }
   }
   // The pulled bar: its left end (end 2, the pin) stays, its right end moves
   // F L / (E A) = 1000 * 2 / 2.1E+11 along the bar.
-  const TrussTables t = MakeTables(cases.back().truss);
-  const DoubleSolution solution = SolveDouble(t.bars, t.nodes, t.numbering);
+  const DoubleSolution solution = AnalysedInDouble(cases.back().truss).exact;
   EXPECT_EQ(solution.axialU1[1], 0);
   EXPECT_NEAR(solution.axialU2[1], 2000 / static_cast<double>(2.1E+11f), 1e-20);
   EXPECT_DOUBLE_EQ(solution.barLength[1], 2);
 }
 
 TEST(SolveDouble, MechanismLeavesNoResults) {
-  const TrussTables t =
-      MakeTables({{{0, 0, true, true}, {4, 3}, {8, 0, false, true}}, {{0, 1}, {1, 2}}});
-  const DoubleSolution solution = SolveDouble(t.bars, t.nodes, t.numbering);
+  const AnalysedTruss a =
+      AnalysedInDouble({{Pin(0, 0), Free(4, 3), RollerY(8, 0)}, {{0, 1}, {1, 2}}});
+  const DoubleSolution& solution = a.exact;
   EXPECT_EQ(solution.factorization.status, Factorization::Status::Mechanism);
   EXPECT_EQ(solution.factorization.equation, 3);
   EXPECT_TRUE(solution.barForce.empty());
+  EXPECT_EQ(a.mechanism, std::optional<int>(3));
+  EXPECT_FALSE(a.Solved());
 }
 
 TEST(SolveDouble, ZeroLengthBarIsDivisionByZero) {
-  const TrussTables t = MakeTables({{{0, 0, true, true}, {1, 1}, {1, 1}}, {{0, 1}, {1, 2}}});
   try {
-    SolveDouble(t.bars, t.nodes, t.numbering);
+    AnalysedInDouble({{Pin(0, 0), Free(1, 1), Free(1, 1)}, {{0, 1}, {1, 2}}});
     ADD_FAILURE() << "no fault";
   } catch (const Fault& fault) {
     EXPECT_STREQ(fault.what(), "Division by zero");
@@ -158,7 +171,9 @@ TEST(FactorizeLdlt, SolvesRandomSkylineSystems) {
   for (int trial = 0; trial < 50; ++trial) {
     const int size = 1 + trial % 25;
     std::vector<int> top(static_cast<std::size_t>(size + 1));
-    for (int j = 1; j <= size; ++j) top[static_cast<std::size_t>(j)] = 1 + random() % j;
+    for (int j = 1; j <= size; ++j) {
+      top[static_cast<std::size_t>(j)] = 1 + static_cast<int>(random() % static_cast<unsigned>(j));
+    }
     SkylineMatrix m(top);
     std::uniform_real_distribution<double> entry(-1, 1);
     std::vector<std::vector<double>> dense(static_cast<std::size_t>(size),

@@ -44,7 +44,7 @@ const double kSqrt13 = std::sqrt(13.0);
 // Three-bar system: the vertical bar of length 4 and two bars inclined at cos = 4/5
 // to the vertical (length 5), all with the same EA, joined at the loaded node.
 // Compatibility (each inclined bar lengthens by delta * cos) with Hooke's law gives
-// the textbook result (e.g. S. Timoshenko, Strength of Materials, Part I, the
+// the textbook result (e.g. S. Timoshenko, Strength of Materials, vol. I, the
 // statically indeterminate three-bar system): F_vertical = P / (1 + 2 cos^3),
 // F_inclined = F_vertical cos^2, delta = F_vertical L_vertical / EA.
 const double kThreeBarVertical = 30000 / (1 + 2 * 0.512);

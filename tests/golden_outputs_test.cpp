@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/test_folder.h"
 
 namespace {
 
@@ -100,12 +101,11 @@ TEST(GoldenOutputs, TheScreenEveryKeyScriptLeaves) {
   const std::vector<fs::path> windowScripts = Files(kSource / "tests" / "window_keys", ".keys");
   scripts.insert(scripts.end(), windowScripts.begin(), windowScripts.end());
   ASSERT_FALSE(scripts.empty());
-  const fs::path work = fs::temp_directory_path() / ("truss-golden-" + std::to_string(getpid()));
   for (const fs::path& script : scripts) {
     const std::string name = script.stem().string();
     SCOPED_TRACE(name);
-    fs::remove_all(work);
-    fs::create_directories(work / "run");
+    const truss::testing::TestFolder work(name);
+    fs::create_directory(work / "run");
     const std::string end = RunCommand(
         Quoted(kBinary / "truss-play") + " --dir " + Quoted(work / "run") + " --keys-file " +
         Quoted(script) + " --text " + Quoted(work / "text") + " --colours " +
@@ -118,7 +118,6 @@ TEST(GoldenOutputs, TheScreenEveryKeyScriptLeaves) {
     ExpectAsReference(ReadFile(work / "screen.png"),
                       fs::exists(screenshot) ? screenshot : golden / (name + ".png"));
   }
-  fs::remove_all(work);
 }
 
 }  // namespace

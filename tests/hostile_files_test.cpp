@@ -1,8 +1,9 @@
 // Structure files this program did not write: damaged, hand-made, or not structure
-// files at all, and names that are no plain file name.  Each file gets one verdict
-// in truss-solve and in the program alike: one of the program's messages at the
-// stage that meets the fault, or the same results as the sound file it amounts to;
-// never a crash, a hang or memory out of proportion to the file.
+// files at all, sound files too large for the machine, and names that are no
+// plain file name.  Each file gets one verdict in truss-solve and in the program
+// alike: one of the program's messages at the stage that meets the fault, or the
+// same results as the sound file it amounts to; never a crash, a hang or memory
+// out of proportion to the file.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,17 +26,21 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "model/node_table.h"
+#include "model/structure.h"
+#include "model/structure_file.h"
 #include "support/play.h"
+#include "support/truss_models.h"
 
 namespace truss {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using truss::testing::FreshDirectory;
 using truss::testing::Play;
 using truss::testing::PlayResult;
 using truss::testing::ReadFile;
+using truss::testing::TestFolder;
 
 void WriteFile(const fs::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary);
@@ -67,7 +72,7 @@ struct SolveRun {
 };
 
 SolveRun RunSolve(const fs::path& file) {
-  const fs::path outputs = FreshDirectory("hostile-solve-output");
+  const TestFolder outputs("hostile-solve-output");
   const std::string binary = TRUSS_BINARY_DIR "/truss-solve";
   const std::string outPath = (outputs / "stdout").string();
   const std::string errPath = (outputs / "stderr").string();
@@ -299,7 +304,7 @@ std::string ScreenText(const Screen& screen) {
 }
 
 PlayResult PlayFile(const std::string& content, const std::string& keys) {
-  const fs::path dir = FreshDirectory("hostile-play");
+  const TestFolder dir("hostile-play");
   WriteFile(dir / "f.kce", content);
   return Play("F4 f Enter " + keys, dir);
 }
@@ -308,7 +313,7 @@ TEST(HostileFiles, EachGivesItsMessageOrTheSoundResults) {
   std::map<std::string, SolveRun> soundRuns;
   for (const Case& c : HostileCases()) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = FreshDirectory("hostile-solve");
+    const TestFolder dir("hostile-solve");
     WriteFile(dir / "f.kce", c.content);
     const SolveRun run = RunSolve(dir / "f.kce");
     ASSERT_TRUE(run.finished) << "truss-solve still running after " << kTimeLimit.count() << " s";
@@ -323,7 +328,7 @@ TEST(HostileFiles, EachGivesItsMessageOrTheSoundResults) {
     }
     if (!c.sameAs.empty()) {
       if (!soundRuns.contains(c.sameAs)) {
-        const fs::path soundDir = FreshDirectory("hostile-sound");
+        const TestFolder soundDir("hostile-sound");
         WriteFile(soundDir / "f.kce", c.sameAs);
         soundRuns[c.sameAs] = RunSolve(soundDir / "f.kce");
         ASSERT_EQ(0, soundRuns[c.sameAs].status) << soundRuns[c.sameAs].err;
@@ -371,7 +376,7 @@ TEST(HostileFiles, RandomBytesGiveOneOfTheProgramsMessages) {
         for (char& b : bytes) b = kAlphabet[static_cast<unsigned char>(b) % (sizeof kAlphabet - 1)];
       }
       SCOPED_TRACE("size " + std::to_string(size) + ", sample " + std::to_string(sample));
-      const fs::path dir = FreshDirectory("hostile-random");
+      const TestFolder dir("hostile-random");
       WriteFile(dir / "f.kce", bytes);
       const SolveRun run = RunSolve(dir / "f.kce");
       ASSERT_TRUE(run.finished);
@@ -406,6 +411,28 @@ TEST(HostileFiles, ABarFarOffTheScreenIsClipped) {
   EXPECT_EQ(std::string("Pocet prutu: 2"), screen.Row(3).substr(0, 14));
 }
 
+// ---- a file too large for the machine ----
+
+// A sound file whose equations need more memory than the machine has: the
+// program stops with "Out of memory" as the node editor is left, truss-solve
+// with the message and exit status 1, and nothing on standard output.
+TEST(HostileFiles, EquationsBeyondTheMachineAreOutOfMemory) {
+  const double bytes = testing::MachineMemory();
+  ASSERT_GT(bytes, 0);
+  if (bytes > 512E+9) GTEST_SKIP() << "the machine's memory is too large for this file";
+  Structure s;
+  s.bars = testing::MakeTables(testing::SeparateBarsBeyond(bytes)).bars;
+  const TestFolder dir("out-of-memory");
+  WriteFile(dir / "huge.kce", StructureFileText(s, NodeTable{}));
+  EXPECT_EQ(Play("F4 huge Enter F10 F10", dir).EndLine(), Fatal("Out of memory"));
+  const SolveRun run = RunSolve(dir / "huge.kce");
+  ASSERT_TRUE(run.finished) << "truss-solve still running after " << kTimeLimit.count() << " s";
+  ASSERT_EQ(0, run.signal) << "truss-solve died by signal " << run.signal << "\n" << run.err;
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ("Out of memory\n", run.err);
+}
+
 // ---- names ----
 
 std::map<std::string, std::string> FolderContent(const fs::path& dir) {
@@ -428,7 +455,7 @@ std::map<std::string, std::string> FolderContent(const fs::path& dir) {
 // Names that are no plain file of the program's folder end the load with a
 // message; nothing waits on a pipe or reads a device without end.
 TEST(HostileNames, LoadingWhatIsNoStructureFileEndsWithAMessage) {
-  const fs::path dir = FreshDirectory("hostile-load-names");
+  const TestFolder dir("hostile-load-names");
   fs::create_directory(dir / "sub");
   WriteFile(dir / "sub" / "x.kce", kSound);
   fs::create_directory(dir / "folder.kce");
@@ -439,7 +466,7 @@ TEST(HostileNames, LoadingWhatIsNoStructureFileEndsWithAMessage) {
   // longer name is the file of its first 46 characters.
   const std::string longName(300, 'n');
   WriteFile(dir / (longName.substr(0, 46) + ".kce"), kSound);
-  struct Case {
+  struct NameCase {
     std::string typed;
     std::string end;
   } cases[] = {
@@ -449,7 +476,7 @@ TEST(HostileNames, LoadingWhatIsNoStructureFileEndsWithAMessage) {
       {"no such", Fatal("File not found")}, {longName, kKeysUsedUp},
   };
   const auto before = FolderContent(dir);
-  for (const Case& c : cases) {
+  for (const NameCase& c : cases) {
     std::vector<std::string> tokens = {"F4", c.typed, "Enter"};
     EXPECT_EQ(c.end, Play(tokens, dir).EndLine()) << c.typed;
   }
@@ -483,7 +510,7 @@ TEST(HostileNames, SavingUnderAnyTypedNameKeepsTheScreenAndTheFolderSound) {
   const std::string prompt = "Zadej jmeno souboru (bez pripony):";
   // The row leaves 80 - 34 = 46 columns for the name.
   const std::size_t room = 80 - prompt.size();
-  struct Case {
+  struct NameCase {
     std::string name;
     std::vector<std::string> typed;
     std::string file;  // the file written, "" for none
@@ -498,9 +525,9 @@ TEST(HostileNames, SavingUnderAnyTypedNameKeepsTheScreenAndTheFolderSound) {
       {"dots only", {"."}, "..kce"},
       {"a backslash is part of the name", {"a\\b"}, "a\\b.kce"},
   };
-  for (const Case& c : cases) {
+  for (const NameCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = FreshDirectory("hostile-save-names");
+    const TestFolder dir("hostile-save-names");
     const SaveRun run = SaveAs(dir, c.typed, {});
     EXPECT_EQ(kKeysUsedUp, run.result.EndLine());
     ASSERT_EQ(1u, run.folder.size()) << "exactly one file written";
@@ -516,7 +543,7 @@ TEST(HostileNames, SavingUnderAnyTypedNameKeepsTheScreenAndTheFolderSound) {
 // A name the folder cannot take is refused as any failed save is: the message on
 // row 5, a key, the row wiped, and the bar editor goes on with the folder as it was.
 TEST(HostileNames, ANameTheFolderCannotTakeFailsAsASaveDoes) {
-  struct Case {
+  struct NameCase {
     std::string name;
     std::string typed;
     std::string message;
@@ -526,9 +553,9 @@ TEST(HostileNames, ANameTheFolderCannotTakeFailsAsASaveDoes) {
       {"the name of a folder", "folder", "Bad file name"},
       {"upwards", "../x", "Bad file name"},
   };
-  for (const Case& c : cases) {
+  for (const NameCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = FreshDirectory("hostile-save-fails");
+    const TestFolder dir("hostile-save-fails");
     fs::create_directory(dir / "sub");
     fs::create_directory(dir / "folder.kce");
     const auto before = FolderContent(dir);

@@ -27,9 +27,9 @@
 namespace truss {
 namespace {
 
-using truss::testing::FreshDirectory;
 using truss::testing::Play;
 using truss::testing::ReadFile;
+using truss::testing::TestFolder;
 
 namespace fs = std::filesystem;
 using truss::testing::kExampleFile;
@@ -123,7 +123,7 @@ TEST(SaveStructure, WritesTheNamedFileAndShowsTheSavedSign) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = FreshDirectory(std::string("save-") + c.file);
+    const TestFolder dir(std::string("save-") + c.file);
     // An existing file of that name is replaced.
     WriteFile(dir / c.file, "old content\r\n");
     Rig rig(c.tokens, dir);
@@ -149,7 +149,7 @@ TEST(SaveStructure, WritesTheNamedFileAndShowsTheSavedSign) {
 }
 
 TEST(SaveStructure, SavingTwiceWritesTheSameFile) {
-  const fs::path dir = FreshDirectory("save-twice");
+  const TestFolder dir("save-twice");
   Rig rig("twice Enter twice Enter", dir);
   SetExampleFromNodeEditor(*rig.state);
   SaveStructure(*rig.state);
@@ -173,7 +173,7 @@ TEST(SaveStructure, AFailedSaveIsShownAndLosesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = FreshDirectory("save-fails");
+    const TestFolder dir("save-fails");
     fs::create_directory(dir / "sub");
     WriteFile(dir / "x.kce", "old file\r\n");
     const auto before = FolderContent(dir);
@@ -211,7 +211,7 @@ TEST(SaveStructure, AFailedSaveIsShownAndLosesNothing) {
 }
 
 TEST(LoadStructure, ReadsTheNamedFileFitsTheViewAndDrawsTheBars) {
-  const fs::path dir = FreshDirectory("load-draw");
+  const TestFolder dir("load-draw");
   // Two sloping bars and a horizontal one along y = 0.
   WriteFile(dir / "roof.kce",
             " 2.1E+11 \r\n 1 \r\n 3 \r\n 0 , 0 , 4 , 3 , 2.1E+11 , 1 \r\n"
@@ -282,7 +282,7 @@ TEST(LoadStructure, FailuresEndTheProgramWithTheirMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = FreshDirectory("load-fails");
+    const TestFolder dir("load-fails");
     for (const auto& [file, content] : c.files) WriteFile(dir / file, content);
     EXPECT_EQ(c.endLine, Play(c.tokens, dir).EndLine());
   }
@@ -303,7 +303,7 @@ TEST(LoadAndSave, TheSavedFileHoldsTheStructure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = FreshDirectory("load-save");
+    const TestFolder dir("load-save");
     WriteFile(dir / "ex.kce", kExampleFile);
     const auto result = Play(c.tokens, dir);
     EXPECT_EQ("end: keys used up", result.EndLine());
@@ -313,7 +313,7 @@ TEST(LoadAndSave, TheSavedFileHoldsTheStructure) {
 }
 
 TEST(LoadAndSave, AFailedSaveInTheBarEditorKeepsTheProgramRunning) {
-  const fs::path dir = FreshDirectory("save-fails-running");
+  const TestFolder dir("save-fails-running");
   WriteFile(dir / "ex.kce", kExampleFile);
   const auto result = Play("F4 ex Enter Ctrl+S missing/x Enter Space Ctrl+S ok Enter", dir);
   EXPECT_EQ("end: keys used up", result.EndLine());
@@ -340,7 +340,7 @@ TEST(LoadAndSave, ASaveKeepsToTheModeBitsOfTheFileAndItsFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path top = FreshDirectory("save-mode");
+    const TestFolder top("save-mode");
     const fs::path dir = top / "program";
     fs::create_directory(dir);
     const std::string oldFile = "old file\r\n";
@@ -357,9 +357,6 @@ TEST(LoadAndSave, ASaveKeepsToTheModeBitsOfTheFileAndItsFolder) {
     EXPECT_EQ(c.message != nullptr ? oldFile : newStructure, ReadFile(dir / "x.kce"));
     EXPECT_EQ(c.fileMode, fs::status(dir / "x.kce").permissions());
     EXPECT_EQ(1u, FolderContent(dir).size()) << "no temporary file left";
-
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(top);
   }
 }
 

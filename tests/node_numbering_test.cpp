@@ -214,15 +214,15 @@ TEST(NodeNumbering, SupportsAndLoadsFromTheLists) {
     Structure s;
     s.bars = bars;
     s.structureState = c.flag;
-    s.supports.fixedXCount = static_cast<int>(c.fixedX.size());
+    s.supports.fixedXCount = static_cast<float>(c.fixedX.size());
     s.supports.fixedXNodes = {0};
     s.supports.fixedXNodes.insert(s.supports.fixedXNodes.end(), c.fixedX.begin(), c.fixedX.end());
-    s.supports.fixedYCount = static_cast<int>(c.fixedY.size());
+    s.supports.fixedYCount = static_cast<float>(c.fixedY.size());
     s.supports.fixedYNodes = {0};
     s.supports.fixedYNodes.insert(s.supports.fixedYNodes.end(), c.fixedY.begin(), c.fixedY.end());
     s.loads.entries = {LoadEntry{}};
     for (const Load& l : c.loads) s.loads.entries.push_back({l.letter, l.node, l.value});
-    s.loads.xLoadCount = static_cast<int>(c.loads.size());  // the sum is what counts
+    s.loads.xLoadCount = static_cast<float>(c.loads.size());  // the sum is what counts
 
     NodeTable nodes;
     NumberNodes(s.bars, CountNodes(s.bars), nodes);

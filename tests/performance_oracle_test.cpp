@@ -1,19 +1,15 @@
 // The fast paths against their plain references, bit for bit: the banded
-// Gauss-Jordan sweep against the sweep over whole rows, on random trusses and on
-// matrices made to need row exchanges, negative pivots and signed zeros; the
-// hashed node numbering against the scans over earlier bars and nodes.
+// Gauss-Jordan sweep against the sweep over whole rows, on random trusses (the
+// matrix as Analyse assembles it) and on matrices made to need row exchanges,
+// negative pivots and signed zeros; the hashed node numbering against the scans
+// over earlier bars and nodes; and a structure too large for the machine.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
@@ -21,18 +17,23 @@
 #include <vector>
 
 #include "base/fault.h"
-#include "engine/element_matrices.h"
-#include "engine/element_table.h"
 #include "engine/node_numbering.h"
 #include "engine/solver.h"
 #include "model/node_table.h"
 #include "model/structure.h"
-#include "model/structure_file.h"
-#include "report/solve_report.h"
-#include "support/play.h"
+#include "support/analysed_truss.h"
+#include "support/truss_models.h"
 
 namespace truss {
 namespace {
+
+using testing::Analysed;
+using testing::AnalysedTruss;
+using testing::Assembled;
+using testing::Free;
+using testing::Truss;
+using testing::TrussMember;
+using testing::TrussPoint;
 
 std::uint32_t Bits(float value) {
   return std::bit_cast<std::uint32_t>(value);
@@ -123,18 +124,11 @@ void ExpectSameBits(const SolverTables& assembled, const std::string& name, Tall
 
 // ---- random trusses ----
 
-struct RandomTruss {
-  BarTable bars;
-  ElementTable elements;
-  NodeTable nodes;
-  SolverTables solver;
-};
-
 // A lattice of random panel sizes with random diagonals (some panels crossed, some
 // open), some bars given twice, listed in random order with random end order;
 // random supports and loads by place; stiffness from ordinary steel down to a few
 // units of the 7th decimal, where the rounded matrix is full of exact zeros.
-RandomTruss MakeRandomTruss(std::mt19937& random, int columns, int rows) {
+Truss MakeRandomTruss(std::mt19937& random, int columns, int rows) {
   auto pick = [&random](auto const& options) {
     return options[std::uniform_int_distribution<std::size_t>(0, std::size(options) - 1)(random)];
   };
@@ -144,15 +138,16 @@ RandomTruss MakeRandomTruss(std::mt19937& random, int columns, int rows) {
   for (int i = 0; i < columns; ++i) xs.push_back(xs.back() + pick(widths));
   for (int j = 0; j < rows; ++j) ys.push_back(ys.back() + pick(widths));
 
-  struct Member {
-    float x1, y1, x2, y2;
-  };
-  std::vector<Member> members;
+  Truss t;
+  auto point = [rows](int i, int j) { return i * (rows + 1) + j; };
+  for (int i = 0; i <= columns; ++i) {
+    for (int j = 0; j <= rows; ++j) t.points.push_back(Free(xs[i], ys[j]));
+  }
   const double missing = pick(std::vector<double>{0, 0, 0.05, 0.2});
   auto add = [&](int i1, int j1, int i2, int j2) {
     if (chance(missing)) return;
-    members.push_back({xs[i1], ys[j1], xs[i2], ys[j2]});
-    if (chance(0.05)) members.push_back(members.back());
+    t.members.push_back({point(i1, j1), point(i2, j2)});
+    if (chance(0.05)) t.members.push_back(t.members.back());
   };
   for (int i = 0; i <= columns; ++i) {
     for (int j = 0; j <= rows; ++j) {
@@ -165,54 +160,44 @@ RandomTruss MakeRandomTruss(std::mt19937& random, int columns, int rows) {
       }
     }
   }
-  if (members.empty()) members.push_back({xs[0], ys[0], xs[1], ys[0]});
-  std::shuffle(members.begin(), members.end(), random);
+  if (t.members.empty()) t.members.push_back({point(0, 0), point(1, 0)});
+  std::shuffle(t.members.begin(), t.members.end(), random);
 
-  RandomTruss t;
   const float moduli[] = {2.1E+11f, 2.1E+11f, 7E+10f, 1.0f, 3E-3f, 1E-2f};
   const float areas[] = {1E-3f, 0.01f, 1, 2E-4f};
   const bool tiny = chance(0.3);
-  t.bars.Create(static_cast<int>(members.size()));
-  t.bars.n = static_cast<int>(members.size());
-  for (int b = 1; b <= t.bars.n; ++b) {
-    Member m = members[static_cast<std::size_t>(b - 1)];
-    if (chance(0.5)) std::swap(m.x1, m.x2), std::swap(m.y1, m.y2);
-    t.bars.x1[b] = m.x1;
-    t.bars.y1[b] = m.y1;
-    t.bars.x2[b] = m.x2;
-    t.bars.y2[b] = m.y2;
-    t.bars.E[b] = tiny ? pick(std::vector<float>{1E-6f, 3E-6f, 1E-5f}) : pick(moduli);
-    t.bars.A[b] = tiny ? pick(std::vector<float>{0.1f, 0.05f, 0.02f}) : pick(areas);
+  for (TrussMember& m : t.members) {
+    if (chance(0.5)) std::swap(m.a, m.b);
+    m.E = tiny ? pick(std::vector<float>{1E-6f, 3E-6f, 1E-5f}) : pick(moduli);
+    m.A = tiny ? pick(std::vector<float>{0.1f, 0.05f, 0.02f}) : pick(areas);
   }
-  BuildElementMatrices(t.bars, t.elements);
-  NumberNodes(t.bars, CountNodes(t.bars), t.nodes);
 
-  NodeTable& nodes = t.nodes;
-  const auto slots = static_cast<std::size_t>(nodes.nodeCount) + 1;
-  nodes.freeX.assign(slots, 1);
-  nodes.freeY.assign(slots, 1);
-  nodes.freeX[0] = nodes.freeY[0] = 0;
-  nodes.loadX.assign(slots, 0);
-  nodes.loadY.assign(slots, 0);
+  // Supports and loads drawn node by node, in the order the nodes are numbered:
+  // the order in which the points first appear in the bars.
+  std::vector<int> nodeOrder;
+  std::vector<bool> seen(t.points.size(), false);
+  for (const TrussMember& m : t.members) {
+    for (const int p : {m.a, m.b}) {
+      if (!seen[static_cast<std::size_t>(p)]) nodeOrder.push_back(p);
+      seen[static_cast<std::size_t>(p)] = true;
+    }
+  }
   const int supports = std::uniform_int_distribution<int>(0, 3)(random);
   const float loads[] = {1000, -1000, 1E-3f, 123.456f, -7, 5E+6f};
   const double loaded = pick(std::vector<double>{0, 0.1, 0.3, 1});
-  for (int q = 1; q <= nodes.nodeCount; ++q) {
-    const auto s = static_cast<std::size_t>(q);
-    const float x = nodes.nodeX[s], y = nodes.nodeY[s];
-    if (supports <= 1 && x == 0) nodes.freeX[s] = nodes.freeY[s] = 0;            // the left edge
-    if (supports == 2 && x == 0 && y == 0) nodes.freeX[s] = nodes.freeY[s] = 0;  // pin,
-    if (supports == 2 && x == xs.back() && y == 0) nodes.freeY[s] = 0;           // roller
+  for (const int p : nodeOrder) {
+    TrussPoint& node = t.points[static_cast<std::size_t>(p)];
+    const float x = node.x, y = node.y;
+    if (supports <= 1 && x == 0) node.fixedX = node.fixedY = true;            // the left edge
+    if (supports == 2 && x == 0 && y == 0) node.fixedX = node.fixedY = true;  // pin,
+    if (supports == 2 && x == xs.back() && y == 0) node.fixedY = true;        // roller
     if (supports == 3) {
-      nodes.freeX[s] = chance(0.2) ? 0 : 1;
-      nodes.freeY[s] = chance(0.2) ? 0 : 1;
+      node.fixedX = chance(0.2);
+      node.fixedY = chance(0.2);
     }
-    if (chance(loaded)) nodes.loadX[s] = pick(loads);
-    if (chance(loaded)) nodes.loadY[s] = pick(loads);
+    if (chance(loaded)) node.loadX = pick(loads);
+    if (chance(loaded)) node.loadY = pick(loads);
   }
-  NumberDofs(t.bars, nodes, t.solver);
-  AssembleGlobalMatrix(t.bars, t.elements, t.solver);
-  ApplyLoads(nodes, t.solver);
   return t;
 }
 
@@ -223,7 +208,7 @@ TEST(PerformanceOracle, FastSweepGivesThePlainBitsOnRandomTrusses) {
     const bool large = k % 100 == 0;
     const int columns = large ? 24 : std::uniform_int_distribution<int>(1, 8)(random);
     const int rows = large ? 4 : std::uniform_int_distribution<int>(1, 4)(random);
-    const RandomTruss t = MakeRandomTruss(random, columns, rows);
+    const AnalysedTruss t = Assembled(MakeRandomTruss(random, columns, rows));
     const std::string name = "truss " + std::to_string(k) + " (" + std::to_string(t.bars.n) +
                              " bars, " + std::to_string(t.solver.dofCount) + " equations)";
     ExpectSameBits(t.solver, name, tally, [&t](SolverTables& solver) {
@@ -438,42 +423,18 @@ TEST(PerformanceOracle, HashedNumberingGivesThePlainNodes) {
 
 // ---- memory ----
 
-// A structure file whose equations need more memory than the machine has: the
-// solve ends with "Out of memory" before anything is built in that size.
+// A structure whose equations need more memory than the machine has: the analysis
+// ends with "Out of memory" before anything is built in that size.
 TEST(PerformanceOracle, EquationsBeyondTheMachineAreOutOfMemory) {
-  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-  ASSERT_GT(pages, 0);
-  const double bytes = static_cast<double>(pages) * static_cast<double>(pageSize);
-  if (bytes > 512E+9) GTEST_SKIP() << "the machine's memory is too large for this file";
-  // Separate free bars, four equations each; (dofCount + 1)^2 floats exceed it.
-  const int barCount = static_cast<int>(std::sqrt(bytes / 4) / 4) + 100;
-  Structure s;
-  s.bars.Create(barCount);
-  s.bars.n = barCount;
-  for (int i = 1; i <= barCount; ++i) {
-    s.bars.x1[i] = static_cast<float>(2 * i);
-    s.bars.x2[i] = static_cast<float>(2 * i + 1);
-    s.bars.E[i] = 2.1E+11f;
-    s.bars.A[i] = 1;
+  const double bytes = testing::MachineMemory();
+  ASSERT_GT(bytes, 0);
+  if (bytes > 512E+9) GTEST_SKIP() << "the machine's memory is too large for this structure";
+  try {
+    Analysed(testing::SeparateBarsBeyond(bytes));
+    ADD_FAILURE() << "expected the fault Out of memory";
+  } catch (const Fault& fault) {
+    EXPECT_STREQ(fault.what(), "Out of memory");
   }
-  const std::string text = StructureFileText(s, NodeTable{});
-  const SolveOutcome outcome = SolveStructureText(text, Precision::Single);
-  ASSERT_FALSE(outcome.report.has_value());
-  EXPECT_EQ(outcome.failure.message, "Out of memory");
-
-  // The same file in the program (the fatal stop when the node editor is left)
-  // and in truss-solve (the message and exit status 1).
-  const std::filesystem::path dir = testing::FreshDirectory("out-of-memory");
-  std::ofstream(dir / "huge.kce", std::ios::binary) << text;
-  EXPECT_EQ(testing::Play("F4 huge Enter F10 F10", dir).EndLine(), "end: fatal: Out of memory");
-  const std::string command = std::string(TRUSS_BINARY_DIR) + "/truss-solve '" +
-                              (dir / "huge.kce").string() + "' >'" + (dir / "out").string() +
-                              "' 2>'" + (dir / "err").string() + "'";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << command;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(testing::ReadFile(dir / "out"), "");
-  EXPECT_EQ(testing::ReadFile(dir / "err"), "Out of memory\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The rigidity check: rigid trusses pass, trusses that can move are caught at the
 // first equation that can move, and the equation named really moves: the test
 // builds, independently, a motion of the truss that moves it and strains no bar.
+// The check runs on the tables of the test truss; Analyse reports what it found.
 
 #include "engine/rigidity.h"
 
@@ -12,7 +13,9 @@
 #include <random>
 #include <string>
 
-#include "report/solve_report.h"
+#include "engine/analyse.h"
+#include "support/analysed_truss.h"
+#include "support/reference_solution.h"
 #include "support/truss_models.h"
 
 namespace truss::testing {
@@ -34,16 +37,6 @@ struct HandCase {
   Truss truss;
   std::optional<int> expected;  // the first equation that can move
 };
-
-TrussPoint Pin(float x, float y) {
-  return {x, y, true, true};
-}
-TrussPoint RollerY(float x, float y) {
-  return {x, y, false, true};
-}
-TrussPoint Free(float x, float y) {
-  return {x, y};
-}
 
 std::vector<HandCase> HandCases() {
   TrussPoint loaded = Free(4, 3);
@@ -94,6 +87,25 @@ TEST(FindMechanism, HandMadeTrusses) {
   }
 }
 
+// The driver tells a user what the check found, in either precision, and a
+// mechanism is not solved.
+TEST(FindMechanism, AnalyseReportsTheEquationTheCheckNames) {
+  for (const HandCase& c : HandCases()) {
+    for (const Precision precision : {Precision::Single, Precision::Double}) {
+      const std::string name =
+          std::string(c.name) + (precision == Precision::Single ? " (single)" : " (double)");
+      AnalysisOptions options;
+      options.precision = precision;
+      const AnalysedTruss a = Analysed(c.truss, options);
+      EXPECT_EQ(a.mechanism, c.expected) << name;
+      EXPECT_EQ(a.Solved(), !c.expected) << name;
+      if (c.expected) {
+        EXPECT_EQ(a.FailedEquation(), *c.expected) << name;
+      }
+    }
+  }
+}
+
 // Not reported, and solved: the program's single-precision forces of the panels
 // with areas 1 and 1E-4 side by side agree with the dense reference solve.
 TEST(FindMechanism, StronglyDifferentAreasAreSolved) {
@@ -101,14 +113,14 @@ TEST(FindMechanism, StronglyDifferentAreasAreSolved) {
   ASSERT_EQ(std::string(c.name), "areas 1 and 1E-4 side by side");
   const TrussTables t = MakeTables(c.truss);
   const ReferenceSolution reference = ReferenceSolve(t);
-  const SolveOutcome outcome = SolveStructureText(StructureFileFor(c.truss), Precision::Single);
-  ASSERT_TRUE(outcome.report) << outcome.failure.message;
-  ASSERT_EQ(outcome.report->bars.size(), static_cast<std::size_t>(t.bars.n));
+  const AnalysedTruss solved = Analysed(c.truss);
+  ASSERT_TRUE(solved.Solved()) << "refused at equation " << solved.FailedEquation();
+  ASSERT_EQ(solved.solver.barForce.size(), static_cast<std::size_t>(t.bars.n + 1));
   double largest = 0;
   for (int i = 1; i <= t.bars.n; ++i) largest = std::max(largest, std::abs(reference.force[i]));
   ASSERT_GT(largest, 0);
   for (int i = 1; i <= t.bars.n; ++i) {
-    EXPECT_NEAR(outcome.report->bars[static_cast<std::size_t>(i - 1)].force, reference.force[i],
+    EXPECT_NEAR(solved.solver.barForce[static_cast<std::size_t>(i)], reference.force[i],
                 1E-4 * largest)
         << "bar " << i;
   }

@@ -1,7 +1,8 @@
-// What the program says when it cannot solve: where the elimination itself meets a
-// pivot column with no nonzero at or below the pivot, its own numbers; where the
-// elimination goes through but the rigidity check finds a mechanism, the check's.
-// And a sign of the modulus never makes a structure a mechanism.
+// What the program says when it cannot solve, as Analyse reports it: where the
+// elimination itself meets a pivot column with no nonzero at or below the pivot,
+// its own numbers; where the elimination goes through but the rigidity check
+// finds a mechanism, the check's.  And a sign of the modulus never makes a
+// structure a mechanism.
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,13 @@
 
 #include "console/console.h"
 #include "console/script_front_end.h"
+#include "engine/analyse.h"
 #include "engine/double_solver.h"
 #include "engine/rigidity.h"
 #include "engine/solver.h"
 #include "screens/program_state.h"
 #include "screens/solution_stage.h"
-#include "support/engine_fixture.h"
+#include "support/analysed_truss.h"
 #include "support/truss_models.h"
 
 namespace truss::testing {
@@ -27,16 +29,22 @@ namespace {
 // A random grid of up to 4 x 3 points one metre apart: each side and diagonal of
 // its cells a bar with even odds, random supports and a few loads.  Most such
 // grids are singular or mechanisms, in every way a user could make one.
-TestTruss RandomGrid(std::mt19937& random) {
+// A grid point no bar reaches is no node.
+Truss RandomGrid(std::mt19937& random) {
   std::uniform_int_distribution<int> columns(2, 4), rows(1, 3), percent(0, 99);
   const int width = columns(random), height = rows(random);
-  TestTruss truss;
+  Truss truss;
+  auto point = [height](int x, int y) { return x * (height + 1) + y; };
+  for (int x = 0; x <= width; ++x) {
+    for (int y = 0; y <= height; ++y) {
+      truss.points.push_back(Free(static_cast<float>(x), static_cast<float>(y)));
+    }
+  }
   auto maybeBar = [&](int x1, int y1, int x2, int y2) {
     if (percent(random) >= 55) return;
     // Either end first, as a user may enter a bar.
     if (percent(random) < 50) std::swap(x1, x2), std::swap(y1, y2);
-    truss.bars.push_back(TrussBar{static_cast<float>(x1), static_cast<float>(y1),
-                                  static_cast<float>(x2), static_cast<float>(y2)});
+    truss.members.push_back({point(x1, y1), point(x2, y2)});
   };
   for (int x = 0; x <= width; ++x) {
     for (int y = 0; y <= height; ++y) {
@@ -44,15 +52,14 @@ TestTruss RandomGrid(std::mt19937& random) {
       if (y < height) maybeBar(x, y, x, y + 1);
       if (x < width && y < height) maybeBar(x, y, x + 1, y + 1);
       if (x < width && y < height) maybeBar(x + 1, y, x, y + 1);
-      NodeCondition c{static_cast<float>(x), static_cast<float>(y)};
-      c.fixX = percent(random) < 20;
-      c.fixY = percent(random) < 25;
-      if (percent(random) < 30) c.loadY = -1000;
-      if (percent(random) < 10) c.loadX = 500;
-      truss.conditions.push_back(c);
+      TrussPoint& p = truss.points[static_cast<std::size_t>(point(x, y))];
+      p.fixedX = percent(random) < 20;
+      p.fixedY = percent(random) < 25;
+      if (percent(random) < 30) p.loadY = -1000;
+      if (percent(random) < 10) p.loadX = 500;
     }
   }
-  if (truss.bars.empty()) truss.bars.push_back(TrussBar{0, 0, 1, 0});
+  if (truss.members.empty()) truss.members.push_back({point(0, 0), point(1, 0)});
   return truss;
 }
 
@@ -78,8 +85,8 @@ TEST(CheckAndSolve, SingularNumbersAreTheEliminationsOwnOnRandomGrids) {
   std::mt19937 random(20261225);
   int eliminationSingular = 0, checkDiffered = 0, mechanismOnly = 0;
   for (int trial = 0; trial < 3000; ++trial) {
-    const TestTruss grid = RandomGrid(random);
-    AnalysedTruss a = Assemble(grid);
+    const Truss grid = RandomGrid(random);
+    const AnalysedTruss a = Assembled(grid);
     const std::optional<SingularSystem> plain = PlainElimination(a.solver);
     const std::optional<int> mechanism = FindMechanism(a.bars, a.nodes, a.solver);
 
@@ -98,7 +105,7 @@ TEST(CheckAndSolve, SingularNumbersAreTheEliminationsOwnOnRandomGrids) {
     const std::string name = "trial " + std::to_string(trial);
     std::optional<SingularSystem> got;
     try {
-      got = CheckAndSolve(a.bars, a.nodes, a.solver).singular;
+      got = Analysed(grid).singular;
     } catch (const Fault& fault) {
       ADD_FAILURE() << name << ": " << fault.what() << " where " << Describe(expected)
                     << " was expected";
@@ -123,9 +130,9 @@ TEST(SolutionStage, ShowsTheEliminationsNumbersWhereTheyDifferFromTheCheck) {
   // together (the check names 4, whose single-precision pivot comes out tiny
   // rather than zero), and node 4's y, equation 5, has no stiffness at all: the
   // elimination stops there, with pivotRow 8.
-  const TestTruss truss{{{0, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 0, 1}, {2, 1, 1, 0}},
-                        {{0, 0, true, true}, {1, 0, false, true, 500, 0}}};
-  AnalysedTruss a = Assemble(truss);
+  const Truss truss = TrussOfBars({{0, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 0, 1}, {2, 1, 1, 0}},
+                                  {Pin(0, 0), {1, 0, false, true, 500, 0}});
+  const AnalysedTruss a = Assembled(truss);
   ASSERT_EQ(Describe(PlainElimination(a.solver)), "singular 5 8");
   ASSERT_EQ(FindMechanism(a.bars, a.nodes, a.solver), std::optional<int>(4));
 
@@ -168,19 +175,8 @@ TEST(NegativeModulus, SingleSolveGivesTheSameForcesAndNegatedDisplacements) {
     const Truss positive = RandomRigidTruss(random, 3 + trial % 12);
     const Truss negative = WithModuli(positive, random, true);
     auto solve = [](const Truss& truss) {
-      TestTruss t;
-      for (const TrussMember& m : truss.members) {
-        const TrussPoint& p = truss.points[static_cast<std::size_t>(m.a)];
-        const TrussPoint& q = truss.points[static_cast<std::size_t>(m.b)];
-        t.bars.push_back({p.x, p.y, q.x, q.y, m.E, m.A});
-      }
-      for (const TrussPoint& p : truss.points) {
-        t.conditions.push_back({p.x, p.y, p.fixedX, p.fixedY, p.loadX, p.loadY});
-      }
-      AnalysedTruss a = Assemble(t);
-      const CheckedSolve checked = CheckAndSolve(a.bars, a.nodes, a.solver);
-      EXPECT_FALSE(checked.singular) << Describe(checked.singular);
-      ComputeBarForces(a.bars, a.nodes, a.elements, a.solver);
+      AnalysedTruss a = Analysed(truss);
+      EXPECT_FALSE(a.singular) << Describe(a.singular);
       return a;
     };
     const AnalysedTruss p = solve(positive), n = solve(negative);
@@ -200,15 +196,17 @@ TEST(NegativeModulus, DoubleSolveOfDeterminateTrussesIgnoresTheSigns) {
   for (int trial = 0; trial < 60; ++trial) {
     const Truss positive = RandomRigidTruss(random, 3 + trial % 15);
     const Truss mixed = WithModuli(positive, random, trial % 3 == 0);
-    const TrussTables tp = MakeTables(positive), tm = MakeTables(mixed);
-    const DoubleSolution p = SolveDouble(tp.bars, tp.nodes, tp.numbering);
-    const DoubleSolution m = SolveDouble(tm.bars, tm.nodes, tm.numbering);
+    AnalysisOptions inDouble;
+    inDouble.precision = Precision::Double;
+    const AnalysedTruss ap = Analysed(positive, inDouble), am = Analysed(mixed, inDouble);
+    const DoubleSolution& p = ap.exact;
+    const DoubleSolution& m = am.exact;
     const std::string name = "trial " + std::to_string(trial);
     ASSERT_TRUE(p.Solved()) << name;
     ASSERT_TRUE(m.Solved()) << name << ": refused at equation " << m.factorization.equation;
     double largest = 0;
-    for (int i = 1; i <= tp.bars.n; ++i) largest = std::max(largest, std::abs(p.barForce[i]));
-    for (int i = 1; i <= tp.bars.n; ++i) {
+    for (int i = 1; i <= ap.bars.n; ++i) largest = std::max(largest, std::abs(p.barForce[i]));
+    for (int i = 1; i <= ap.bars.n; ++i) {
       EXPECT_NEAR(m.barForce[i], p.barForce[i], 1e-9 * largest) << name << " bar " << i;
     }
   }
@@ -229,9 +227,9 @@ TEST(NegativeModulus, RigidityIsDecidedByTheGeometry) {
       {"one negative, one 0", -2.1E+11f, 2.1E+11f, 0, true},
   };
   for (const Case& c : cases) {
-    const TestTruss t{{{0, 0, 4, 0, c.E1}, {0, 0, 2, 3, c.E2}, {4, 0, 2, 3, c.E3}},
-                      {{0, 0, true, true}, {4, 0, false, true}, {2, 3, false, false, 0, -1000}}};
-    const AnalysedTruss a = Assemble(t);
+    const AnalysedTruss a =
+        Assembled(TrussOfBars({{0, 0, 4, 0, c.E1}, {0, 0, 2, 3, c.E2}, {4, 0, 2, 3, c.E3}},
+                              {Pin(0, 0), RollerY(4, 0), {2, 3, false, false, 0, -1000}}));
     EXPECT_EQ(FindMechanism(a.bars, a.nodes, a.solver).has_value(), c.mechanism) << c.name;
   }
 }

@@ -1,5 +1,6 @@
 // Equation numbering, assembly, loads, the elimination and the bar forces on
-// small trusses solved by hand.
+// small trusses solved by hand, each analysed through Analyse (to the end, or up
+// to the assembled matrix where the assembly is the point).
 
 #include "engine/solver.h"
 
@@ -13,18 +14,24 @@
 #include "base/fault.h"
 #include "console/console.h"
 #include "console/script_front_end.h"
-#include "engine/rigidity.h"
+#include "engine/analyse.h"
 #include "screens/program_state.h"
 #include "screens/solution_stage.h"
-#include "support/engine_fixture.h"
+#include "support/analysed_truss.h"
+#include "support/truss_models.h"
 
 namespace truss {
 namespace {
 
+using testing::Analysed;
 using testing::AnalysedTruss;
-using testing::NodeCondition;
-using testing::TestTruss;
-using testing::TrussBar;
+using testing::Assembled;
+using testing::BarEnds;
+using testing::Pin;
+using testing::RollerY;
+using testing::Truss;
+using testing::TrussOfBars;
+using testing::TrussPoint;
 
 ::testing::AssertionResult NearRelative(const std::string& what, double expected, double actual,
                                         double relative) {
@@ -36,22 +43,20 @@ using testing::TrussBar;
 
 // The one bar along x from (0, 0) to (2, 0), pinned at (0, 0), on a roller at
 // (2, 0) and pulled there with 1000 in x.
-TestTruss OneBar(bool reversed) {
-  TestTruss t;
-  t.bars = {reversed ? TrussBar{2, 0, 0, 0} : TrussBar{0, 0, 2, 0}};
-  t.conditions = {{0, 0, true, true}, {2, 0, false, true, 1000, 0}};
-  return t;
+Truss OneBar(bool reversed) {
+  return TrussOfBars({reversed ? BarEnds{2, 0, 0, 0} : BarEnds{0, 0, 2, 0}},
+                     {Pin(0, 0), {2, 0, false, true, 1000, 0}});
 }
 
 TEST(Solver, OneBarPulledAlongItsAxisIsInTensionEitherWayRound) {
   for (bool reversed : {false, true}) {
     SCOPED_TRACE(reversed ? "entered from (2,0) to (0,0)" : "entered from (0,0) to (2,0)");
-    AnalysedTruss a = testing::Assemble(OneBar(reversed));
-    ASSERT_EQ(a.solver.dofCount, 1);
-    EXPECT_EQ(a.solver.matrix(1, 1), 1.05E+11f);
-    EXPECT_EQ(a.solver.matrix(1, 2), 1000.0f);
-    SolveEquations(a.solver);
-    ComputeBarForces(a.bars, a.nodes, a.elements, a.solver);
+    const AnalysedTruss assembled = Assembled(OneBar(reversed));
+    ASSERT_EQ(assembled.solver.dofCount, 1);
+    EXPECT_EQ(assembled.solver.matrix(1, 1), 1.05E+11f);
+    EXPECT_EQ(assembled.solver.matrix(1, 2), 1000.0f);
+    const AnalysedTruss a = Analysed(OneBar(reversed));
+    ASSERT_TRUE(a.Solved());
     EXPECT_EQ(a.solver.matrix(1, 1), 1.0f);
     EXPECT_TRUE(
         NearRelative("x displacement at (2,0)", 1000 / 1.05E+11, a.DisplacementAt(2, 0, 0), 1E-6));
@@ -68,26 +73,27 @@ TEST(Solver, OneBarPulledAlongItsAxisIsInTensionEitherWayRound) {
 // compression in both inclined bars, whatever the order of bars and ends.
 TEST(Solver, TriangleForcesDoNotDependOnTheOrderOfBarsAndEnds) {
   const float kA = 0.01f;
-  const std::vector<TrussBar> bars = {
+  const std::vector<BarEnds> bars = {
       {0, 0, 4, 0, 2.1E+11f, kA}, {0, 0, 2, 3, 2.1E+11f, kA}, {4, 0, 2, 3, 2.1E+11f, kA}};
   const double bottom = 1000.0 / 3.0, inclined = -500.0 * std::sqrt(13.0) / 3.0;
   const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
   for (const auto& order : orders) {
     for (int flips = 0; flips < 8; ++flips) {
-      TestTruss t;
-      t.conditions = {{0, 0, true, true}, {4, 0, false, true}, {2, 3, false, false, 0, -1000}};
+      std::vector<BarEnds> entered;
       for (int k = 0; k < 3; ++k) {
-        TrussBar b = bars[order[k]];
+        BarEnds b = bars[order[k]];
         if (flips & (1 << k)) {
           std::swap(b.x1, b.x2);
           std::swap(b.y1, b.y2);
         }
-        t.bars.push_back(b);
+        entered.push_back(b);
       }
-      const AnalysedTruss a = testing::Solve(t);
+      const AnalysedTruss a = Analysed(
+          TrussOfBars(entered, {Pin(0, 0), RollerY(4, 0), {2, 3, false, false, 0, -1000}}));
       const std::string name = "order " + std::to_string(order[0]) + std::to_string(order[1]) +
                                std::to_string(order[2]) + " flips " + std::to_string(flips);
       ASSERT_EQ(a.solver.dofCount, 3) << name;
+      ASSERT_TRUE(a.Solved()) << name;
       for (int k = 0; k < 3; ++k) {
         const double expected = order[k] == 0 ? bottom : inclined;
         EXPECT_TRUE(NearRelative(name + " bar " + std::to_string(k + 1), expected,
@@ -108,17 +114,17 @@ TEST(Solver, TriangleForcesDoNotDependOnTheOrderOfBarsAndEnds) {
 TEST(Solver, AxialDisplacementsAndForceSignWhicheverWayABarIsEntered) {
   struct Case {
     std::string name;
-    TrussBar bar;
-    NodeCondition pin, moving;
+    BarEnds bar;
+    TrussPoint pin, moving;
     double force, u1, u2;
   };
-  const auto pin = [](float x, float y) { return NodeCondition{x, y, true, true}; };
+  const auto pin = Pin;
   // Held in y and loaded in x, or held in x and loaded in y.
   const auto alongX = [](float x, float y, float load) {
-    return NodeCondition{x, y, false, true, load, 0};
+    return TrussPoint{x, y, false, true, load, 0};
   };
   const auto alongY = [](float x, float y, float load) {
-    return NodeCondition{x, y, true, false, 0, load};
+    return TrussPoint{x, y, true, false, 0, load};
   };
   const double d2 = 1000.0 * 2 / 2.1E+11, d5 = 1000.0 * 5 / 2.1E+11;
   const std::vector<Case> cases = {
@@ -139,8 +145,9 @@ TEST(Solver, AxialDisplacementsAndForceSignWhicheverWayABarIsEntered) {
       {"inclined, from the top", {3, 4, 0, 0}, pin(0, 0), alongX(3, 4, 600), 1000, 0, d5},
   };
   for (const Case& c : cases) {
-    const AnalysedTruss a = testing::Solve({{c.bar}, {c.pin, c.moving}});
+    const AnalysedTruss a = Analysed(TrussOfBars({c.bar}, {c.pin, c.moving}));
     ASSERT_EQ(a.solver.dofCount, 1) << c.name;
+    ASSERT_TRUE(a.Solved()) << c.name;
     EXPECT_TRUE(NearRelative(c.name + ": force", c.force, a.solver.barForce[1], 1E-5));
     for (const auto& [label, expected, actual] : {std::tuple{"u1", c.u1, a.solver.axialU1[1]},
                                                   std::tuple{"u2", c.u2, a.solver.axialU2[1]}}) {
@@ -158,20 +165,19 @@ TEST(Solver, AxialDisplacementsAndForceSignWhicheverWayABarIsEntered) {
 TEST(Solver, ResultsBeyondSinglePrecisionAreOverflow) {
   struct Case {
     std::string name;
-    TestTruss truss;
+    Truss truss;
   };
   const std::vector<Case> cases = {
       // Two bars of stiffness 3E+38 meet at (1, 0): their sum is 6E+38.
-      {"assembled sum",
-       {{{0, 0, 1, 0, 3E+38f, 1}, {1, 0, 2, 0, 3E+38f, 1}},
-        {{0, 0, true, true}, {1, 0, false, true}, {2, 0, true, true}}}},
+      {"assembled sum", TrussOfBars({{0, 0, 1, 0, 3E+38f, 1}, {1, 0, 2, 0, 3E+38f, 1}},
+                                    {Pin(0, 0), RollerY(1, 0), Pin(2, 0)})},
       // A nearly vertical bar on a roller in y holds a load in x of 1E+37 with a
       // force of 1E+37 / cosine = 1E+39; the displacement itself is small enough.
-      {"bar force", {{{0, 0, 1, 100}}, {{0, 0, true, true}, {1, 100, false, true, 1E+37f}}}},
+      {"bar force", TrussOfBars({{0, 0, 1, 100}}, {Pin(0, 0), {1, 100, false, true, 1E+37f}})},
   };
   for (const Case& c : cases) {
     try {
-      testing::Solve(c.truss);
+      Analysed(c.truss);
       ADD_FAILURE() << c.name << ": expected Overflow";
     } catch (const Fault& fault) {
       EXPECT_STREQ(fault.what(), "Overflow") << c.name;
@@ -180,36 +186,28 @@ TEST(Solver, ResultsBeyondSinglePrecisionAreOverflow) {
 }
 
 TEST(Solver, SingularSystemsNameTheFailingPivot) {
+  // Each elimination meets a pivot column with no nonzero at or below the pivot:
+  // the outcome holds the elimination's own numbers.
   struct Case {
     std::string name;
-    TestTruss truss;
+    Truss truss;
     bool withNumbers;
     int pivot, pivotRow;
   };
   const std::vector<Case> cases = {
-      {"free end of a single bar", {{{0, 0, 2, 0}}, {{0, 0, true, true}}}, true, 2, 3},
+      {"free end of a single bar", TrussOfBars({{0, 0, 2, 0}}, {Pin(0, 0)}), true, 2, 3},
       {"only the stiffless direction free",
-       {{{0, 0, 2, 0}}, {{0, 0, true, true}, {2, 0, true, false}}},
-       false,
-       1,
-       2},
+       TrussOfBars({{0, 0, 2, 0}}, {Pin(0, 0), {2, 0, true, false}}), false, 1, 2},
       {"second node hangs on a bar end",
-       {{{0, 0, 2, 0}, {2, 0, 2, 2}}, {{0, 0, true, true}, {2, 0, false, true}}},
-       true,
-       2,
-       4},
+       TrussOfBars({{0, 0, 2, 0}, {2, 0, 2, 2}}, {Pin(0, 0), RollerY(2, 0)}), true, 2, 4},
   };
   for (const Case& c : cases) {
-    AnalysedTruss a = testing::Assemble(c.truss);
-    try {
-      SolveEquations(a.solver);
-      ADD_FAILURE() << c.name << ": expected a singular system";
-    } catch (const SingularSystem& s) {
-      EXPECT_EQ(s.withNumbers, c.withNumbers) << c.name;
-      if (c.withNumbers) {
-        EXPECT_EQ(s.pivot, c.pivot) << c.name;
-        EXPECT_EQ(s.pivotRow, c.pivotRow) << c.name;
-      }
+    const AnalysedTruss a = Analysed(c.truss);
+    ASSERT_TRUE(a.singular) << c.name << ": expected a singular system";
+    EXPECT_EQ(a.singular->withNumbers, c.withNumbers) << c.name;
+    if (c.withNumbers) {
+      EXPECT_EQ(a.singular->pivot, c.pivot) << c.name;
+      EXPECT_EQ(a.singular->pivotRow, c.pivotRow) << c.name;
     }
   }
 }
@@ -241,10 +239,8 @@ TEST(Solver, AssembledEntriesAreRoundedToSevenDecimals) {
   }
   // The same through the assembly: a bar whose one stiffness entry is the value.
   for (const Case& c : {Case{4E-8f, 0}, Case{6E-8f, 1E-7f}, Case{-6E-8f, -1E-7f}}) {
-    TestTruss t;
-    t.bars = {{0, 0, 1, 0, c.value, 1}};
-    t.conditions = {{0, 0, true, true}, {1, 0, false, true}};
-    const AnalysedTruss a = testing::Assemble(t);
+    const AnalysedTruss a =
+        Assembled(TrussOfBars({{0, 0, 1, 0, c.value, 1}}, {Pin(0, 0), RollerY(1, 0)}));
     EXPECT_EQ(a.solver.matrix(1, 1), c.expected) << "E = " << c.value;
   }
 }
@@ -253,19 +249,19 @@ TEST(Solver, RoundingAfterEveryAdditionNotOnceAtTheEnd) {
   // Two bars in line meet at the middle node, each adding 4E-8 to its x
   // stiffness: each term is rounded away on its own, so the sum stays 0 (rounding
   // the sum 8E-8 once would give 1E-7).
-  TestTruss t;
-  t.bars = {{0, 0, 1, 0, 4E-8f, 1}, {1, 0, 2, 0, 4E-8f, 1}};
-  t.conditions = {{0, 0, true, true}, {1, 0, false, true}, {2, 0, true, true}};
-  const AnalysedTruss a = testing::Assemble(t);
+  const AnalysedTruss a = Assembled(TrussOfBars({{0, 0, 1, 0, 4E-8f, 1}, {1, 0, 2, 0, 4E-8f, 1}},
+                                                {Pin(0, 0), RollerY(1, 0), Pin(2, 0)}));
   ASSERT_EQ(a.solver.dofCount, 1);
   EXPECT_EQ(a.solver.matrix(1, 1), 0.0f);
 }
 
 TEST(Solver, LoadsOnSupportedDirectionsHaveNoEffect) {
-  TestTruss loaded = OneBar(false);
-  loaded.conditions = {{0, 0, true, true, 5000, -7000}, {2, 0, false, true, 1000, 123456}};
-  const AnalysedTruss plain = testing::Solve(OneBar(false));
-  const AnalysedTruss a = testing::Solve(loaded);
+  const Truss loaded = TrussOfBars(
+      {{0, 0, 2, 0}}, {{0, 0, true, true, 5000, -7000}, {2, 0, false, true, 1000, 123456}});
+  const AnalysedTruss plain = Analysed(OneBar(false));
+  const AnalysedTruss a = Analysed(loaded);
+  ASSERT_TRUE(plain.Solved());
+  ASSERT_TRUE(a.Solved());
   EXPECT_EQ(a.solver.barForce[1], plain.solver.barForce[1]);
   EXPECT_EQ(a.DisplacementAt(2, 0, 0), plain.DisplacementAt(2, 0, 0));
   EXPECT_EQ(a.DisplacementAt(2, 0, 1), 0.0f);
@@ -275,11 +271,11 @@ TEST(Solver, LoadsOnSupportedDirectionsHaveNoEffect) {
 }
 
 TEST(Solver, EveryDirectionSupportedGivesZeroResults) {
-  TestTruss t;
-  t.bars = {{0, 0, 3, 4}, {3, 4, 6, 0}};
-  t.conditions = {{0, 0, true, true, 10, 10}, {3, 4, true, true, -500, 0}, {6, 0, true, true}};
-  const AnalysedTruss a = testing::Solve(t);
+  const AnalysedTruss a =
+      Analysed(TrussOfBars({{0, 0, 3, 4}, {3, 4, 6, 0}},
+                           {{0, 0, true, true, 10, 10}, {3, 4, true, true, -500, 0}, Pin(6, 0)}));
   EXPECT_EQ(a.solver.dofCount, 0);
+  ASSERT_TRUE(a.Solved());
   for (int i = 1; i <= 2; ++i) {
     EXPECT_EQ(a.solver.barForce[i], 0.0f) << "bar " << i;
     EXPECT_EQ(a.solver.axialU1[i], 0.0f) << "bar " << i;
@@ -288,10 +284,8 @@ TEST(Solver, EveryDirectionSupportedGivesZeroResults) {
 }
 
 TEST(Solver, EquationsAreNumberedNodeByNodeXBeforeY) {
-  TestTruss t;
-  t.bars = {{0, 0, 3, 4}, {3, 4, 6, 0}, {6, 0, 0, 0}};
-  t.conditions = {{0, 0, true, false}, {6, 0, false, true}};
-  const AnalysedTruss a = testing::Assemble(t);
+  const AnalysedTruss a = Assembled(TrussOfBars({{0, 0, 3, 4}, {3, 4, 6, 0}, {6, 0, 0, 0}},
+                                                {{0, 0, true, false}, RollerY(6, 0)}));
   // Nodes: 1 (0,0), 2 (3,4), 3 (6,0).
   EXPECT_EQ(a.solver.dofCount, 4);
   EXPECT_EQ(a.solver.dofX, (std::vector<int>{0, 0, 2, 4}));
@@ -317,41 +311,43 @@ TEST(Solver, MatrixBeyondTheMachineIsOutOfMemory) {
   EXPECT_EQ(m(10000, 10000), 0.0f);
 }
 
+// The program's state as the node editor leaves it for the solution stage: the
+// bars, their element matrices (built as the bar editor is left) and the nodes
+// with their supports and loads.
+void LeaveNodeEditor(const Truss& truss, ProgramState& state) {
+  const AnalysedTruss a = Assembled(truss);
+  state.structure.bars = a.bars;
+  state.elements = a.elements;
+  state.nodes = a.nodes;
+}
+
 // The stage on the screen: the message at the cursor in the colour in force, and
 // the numbers when the forward sweep failed.
 TEST(SolutionStage, SingularSystemPrintsAndEndsTheProgram) {
   struct Case {
     std::string name;
-    TestTruss truss;
+    Truss truss;
     std::string line1, line2;
   };
   const std::vector<Case> cases = {
-      {"forward sweep",
-       {{{0, 0, 2, 0}}, {{0, 0, true, true}}},
-       "Je to linearne zavisle",
+      {"forward sweep", TrussOfBars({{0, 0, 2, 0}}, {Pin(0, 0)}), "Je to linearne zavisle",
        " 2" + std::string(13, ' ') + "3"},
-      {"first pivot",
-       {{{0, 0, 2, 0}}, {{0, 0, true, true}, {2, 0, true, false}}},
-       "Je to linearne zavisle",
-       ""},
+      {"first pivot", TrussOfBars({{0, 0, 2, 0}}, {Pin(0, 0), {2, 0, true, false}}),
+       "Je to linearne zavisle", ""},
       // The middle node of a straight chain can move across it; in single
       // precision the pivot of that direction comes out tiny, not zero, and the
       // elimination alone would give meaningless displacements.
       {"mechanism found before the solve",
-       {{{0, 0, 1, 3}, {1, 3, 2, 6}},
-        {{0, 0, true, true}, {2, 6, true, true}, {1, 3, false, false, 0, -1000}}},
-       "Je to linearne zavisle",
-       " 2" + std::string(13, ' ') + "3"},
+       TrussOfBars({{0, 0, 1, 3}, {1, 3, 2, 6}},
+                   {Pin(0, 0), Pin(2, 6), {1, 3, false, false, 0, -1000}}),
+       "Je to linearne zavisle", " 2" + std::string(13, ' ') + "3"},
   };
   for (const Case& c : cases) {
     ScriptFrontEnd frontEnd({});
     Console console(frontEnd);
     console.OpenScreen();
     ProgramState state(console);
-    AnalysedTruss a = testing::Assemble(c.truss);
-    state.structure.bars = a.bars;
-    state.elements = a.elements;
-    state.nodes = a.nodes;
+    LeaveNodeEditor(c.truss, state);
     console.MoveCursor(5, 3);
     console.SetTextColour(11);
     try {
@@ -361,7 +357,6 @@ TEST(SolutionStage, SingularSystemPrintsAndEndsTheProgram) {
       EXPECT_EQ(end.reason, ProgramEnd::Reason::Singular) << c.name;
     }
     const Screen& screen = console.GetScreen();
-    const std::string blank(80, ' ');
     EXPECT_EQ(screen.Row(5), "  " + c.line1 + std::string(78 - c.line1.size(), ' ')) << c.name;
     EXPECT_EQ(screen.Row(6), c.line2 + std::string(80 - c.line2.size(), ' ')) << c.name;
     EXPECT_EQ(screen.ColourRow(5).substr(2, 22), std::string(22, 'b')) << c.name;
@@ -372,36 +367,25 @@ TEST(SolutionStage, SolvedStructureHasItsForces) {
   ScriptFrontEnd frontEnd({});
   Console console(frontEnd);
   ProgramState state(console);
-  AnalysedTruss a = testing::Assemble(OneBar(true));
-  state.structure.bars = a.bars;
-  state.elements = a.elements;
-  state.nodes = a.nodes;
+  LeaveNodeEditor(OneBar(true), state);
   SolutionStage(state);
   EXPECT_TRUE(NearRelative("force", 1000, state.solver.barForce[1], 1E-5));
 }
 
-}  // namespace
-}  // namespace truss
-
-namespace truss {
-namespace {
-
 // A cantilever of square panels with one diagonal each, fixed along its left
 // edge and loaded at its right end: enough pivots to see the heartbeat.
-TestTruss Cantilever(int columns) {
-  TestTruss t;
+Truss Cantilever(int columns) {
+  std::vector<BarEnds> bars;
   for (int i = 0; i < columns; ++i) {
     const auto x = static_cast<float>(i);
-    t.bars.push_back({x, 0, x + 1, 0});
-    t.bars.push_back({x, 1, x + 1, 1});
-    t.bars.push_back({x + 1, 0, x + 1, 1});
-    t.bars.push_back({x, 0, x + 1, 1});
+    bars.push_back({x, 0, x + 1, 0});
+    bars.push_back({x, 1, x + 1, 1});
+    bars.push_back({x + 1, 0, x + 1, 1});
+    bars.push_back({x, 0, x + 1, 1});
   }
-  t.bars.push_back({0, 0, 0, 1});
-  t.conditions = {{0, 0, true, true},
-                  {0, 1, true, true},
-                  {static_cast<float>(columns), 0, false, false, 0, -1000}};
-  return t;
+  bars.push_back({0, 0, 0, 1});
+  return TrussOfBars(
+      bars, {Pin(0, 0), Pin(0, 1), {static_cast<float>(columns), 0, false, false, 0, -1000}});
 }
 
 // The window closed while the solve runs: the heartbeat throws program end,
@@ -414,14 +398,14 @@ TEST(SolutionStage, AHeartbeatThatEndsTheProgramStopsTheSolve) {
   } cases[] = {{"during the rigidity check", 3},
                {"during the elimination (after the 80 equations of the check)", 80 + 5}};
   for (const Case& c : cases) {
-    AnalysedTruss a = testing::Assemble(Cantilever(20));
-    ASSERT_EQ(a.solver.dofCount, 80) << c.name;
+    ASSERT_EQ(Assembled(Cantilever(20)).solver.dofCount, 80) << c.name;
     int beats = 0;
-    const Heartbeat heartbeat = [&] {
+    AnalysisOptions options;
+    options.heartbeat = [&] {
       if (++beats == c.beatsBeforeTheEnd) throw ProgramEnd{ProgramEnd::Reason::Ended, {}};
     };
     try {
-      CheckAndSolve(a.bars, a.nodes, a.solver, heartbeat);
+      Analysed(Cantilever(20), options);
       ADD_FAILURE() << c.name << ": the solve went on";
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.reason, ProgramEnd::Reason::Ended) << c.name;
@@ -441,10 +425,7 @@ TEST(SolutionStage, AHeartbeatThatEndsTheProgramStopsTheSolve) {
   } window;
   Console console(window);
   ProgramState state(console);
-  AnalysedTruss a = testing::Assemble(Cantilever(20));
-  state.structure.bars = a.bars;
-  state.elements = a.elements;
-  state.nodes = a.nodes;
+  LeaveNodeEditor(Cantilever(20), state);
   try {
     SolutionStage(state);
     ADD_FAILURE() << "the solve went on";

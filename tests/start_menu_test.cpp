@@ -16,9 +16,9 @@
 namespace truss {
 namespace {
 
-using testing::FreshDirectory;
 using testing::Play;
 using testing::PlayResult;
+using testing::TestFolder;
 
 const std::string kMenu = "F3-nova kce   F4-nacti kci   F12-konec";
 const std::string kLengthPrompt = "Zadej celkovou delku konstrukce v m (15): ";
@@ -30,7 +30,7 @@ std::string Row(std::string text) {
 }
 
 PlayResult PlayKeys(const std::string& tokens) {
-  return Play(tokens, FreshDirectory("start-menu"));
+  return Play(tokens, TestFolder("start-menu"));
 }
 
 TEST(StartMenuTest, F12EndsTheProgramAtOnce) {

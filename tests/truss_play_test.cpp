@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 using testing::FreshDirectory;
 using testing::Play;
 using testing::ReadFile;
+using testing::TestFolder;
 
 std::string Extended(int code) {
   return std::string(1, '\0') + static_cast<char>(code);
@@ -100,6 +101,55 @@ TEST(ScriptFrontEnd, GivesTheKeysInOrderThenStopsTheRun) {
   }
 }
 
+// ---- the tests' own folders ----
+
+TEST(TestFolder, EachIsANewEmptyFolderNamedAfterItsProcessAndTest) {
+  const TestFolder first("fresh");
+  std::ofstream(first / "left-over.txt") << "x";
+  const TestFolder second("fresh");
+  EXPECT_NE(first.Path(), second.Path());
+  ASSERT_TRUE(fs::is_directory(second));
+  EXPECT_TRUE(fs::is_empty(second));
+  EXPECT_EQ(fs::temp_directory_path(), second.Path().parent_path());
+  const std::string name = second.Path().filename().string();
+  EXPECT_EQ(name.rfind("truss-test-" + std::to_string(::getpid()) + "-", 0), 0u) << name;
+  EXPECT_NE(name.find("-TestFolder.EachIsANewEmptyFolderNamedAfterItsProcessAndTest-fresh"),
+            std::string::npos)
+      << name;
+}
+
+// Gone with everything in it, also folders a test made read-only or closed, and
+// never through a link: what a link points to stays.
+TEST(TestFolder, GoesWithAllItHoldsAndLeavesWhatItsLinksPointTo) {
+  const TestFolder outside("outside");
+  std::ofstream(outside / "kept.txt") << "kept";
+  fs::create_directory(outside / "kept-folder");
+  std::ofstream(outside / "kept-folder" / "inner.txt") << "inner";
+  fs::path gone;
+  {
+    const TestFolder folder("removed");
+    gone = folder.Path();
+    std::ofstream(folder / "a.kce") << "a";
+    fs::create_directories(folder / "deep" / "deeper");
+    std::ofstream(folder / "deep" / "deeper" / "b.kce") << "b";
+    fs::create_directories(folder / "read-only" / "inside");
+    std::ofstream(folder / "read-only" / "inside" / "c.kce") << "c";
+    fs::permissions(folder / "read-only" / "inside", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(folder / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::create_directory(folder / "closed");
+    std::ofstream(folder / "closed" / "d.kce") << "d";
+    fs::permissions(folder / "closed", fs::perms::none);
+    fs::create_symlink(outside / "kept.txt", folder / "link-to-file");
+    fs::create_directory_symlink(outside / "kept-folder", folder / "link-to-folder");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(gone))) << gone;
+  EXPECT_EQ(ReadFile(outside / "kept.txt"), "kept");
+  EXPECT_EQ(ReadFile(outside / "kept-folder" / "inner.txt"), "inner");
+}
+
+// The old call for the tests that have no folder object yet: a new empty folder
+// each time, kept until the process ends.
 TEST(FreshDirectory, EveryCallGivesANewEmptyFolder) {
   const fs::path first = FreshDirectory("fresh");
   std::ofstream(first / "left-over.txt") << "x";
@@ -107,7 +157,7 @@ TEST(FreshDirectory, EveryCallGivesANewEmptyFolder) {
   EXPECT_NE(first, second);
   ASSERT_TRUE(fs::is_directory(second));
   EXPECT_TRUE(fs::is_empty(second));
-  EXPECT_EQ(fs::temp_directory_path() / "truss-tests", second.parent_path());
+  EXPECT_EQ(fs::temp_directory_path(), second.parent_path());
 }
 
 // ---- the truss-play binary ----
@@ -125,7 +175,7 @@ struct CliRun {
 // Runs truss-play with `args` in the folder `cwd`; its output is caught in files
 // of a folder of its own so that `cwd` holds only what the run writes.
 CliRun RunTrussPlay(const std::vector<std::string>& args, const fs::path& cwd) {
-  const fs::path outputs = FreshDirectory("truss-play-output");
+  const TestFolder outputs("truss-play-output");
   const std::string binary = TRUSS_BINARY_DIR "/truss-play";
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(binary.c_str()));
@@ -165,7 +215,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(TrussPlay, StartMenuDumpedAsTextAndColours) {
-  const fs::path dir = FreshDirectory("play-start-menu");
+  const TestFolder dir("play-start-menu");
   const CliRun run = RunTrussPlay({"--text", "t.txt", "--colours", "c.txt", "F12"}, dir);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.LastLine(), "end: program ended");
@@ -180,7 +230,7 @@ TEST(TrussPlay, StartMenuDumpedAsTextAndColours) {
   }
   EXPECT_EQ(lines[0].substr(0, 38), "F3-nova kce   F4-nacti kci   F12-konec");
 
-  const testing::PlayResult same = Play("F12", FreshDirectory("play-start-menu-model"));
+  const testing::PlayResult same = Play("F12", TestFolder("play-start-menu-model"));
   EXPECT_EQ(text, TextDump(same.screen));
   const std::string colours = ReadFile(dir / "c.txt");
   EXPECT_EQ(colours, ColourDump(same.screen));
@@ -199,7 +249,7 @@ TEST(TrussPlay, UsageErrorsExitWithStatusTwoAndRunNothing) {
       {"folder that is a file", {"--text", "t.txt", "--dir", "a-file", "F12"}},
   };
   for (const Case& c : cases) {
-    const fs::path dir = FreshDirectory("play-usage");
+    const TestFolder dir("play-usage");
     std::ofstream(dir / "a-file") << "F12\n";
     const CliRun run = RunTrussPlay(c.args, dir);
     EXPECT_EQ(run.status, 2) << c.name;
@@ -212,7 +262,7 @@ TEST(TrussPlay, UsageErrorsExitWithStatusTwoAndRunNothing) {
 // Tokens such as "-1" are keys, not options, and every option stands before the
 // first key: each of these runs types F3, -, 1, Enter.
 TEST(TrussPlay, TokensLikeNegativeNumbersAreKeys) {
-  const testing::PlayResult expected = Play("F3 -1 Enter", FreshDirectory("play-minus-model"));
+  const testing::PlayResult expected = Play("F3 -1 Enter", TestFolder("play-minus-model"));
   const std::string expectedText = TextDump(expected.screen);
   ASSERT_NE(expectedText.find("-1"), std::string::npos) << expectedText;
   const std::vector<std::string> argLists[] = {
@@ -224,7 +274,7 @@ TEST(TrussPlay, TokensLikeNegativeNumbersAreKeys) {
   for (const std::vector<std::string>& args : argLists) {
     std::string name;
     for (const std::string& a : args) name += a + " ";
-    const fs::path dir = FreshDirectory("play-minus");
+    const TestFolder dir("play-minus");
     const CliRun run = RunTrussPlay(args, dir);
     EXPECT_EQ(run.status, 0) << name << run.err;
     EXPECT_EQ(run.LastLine(), expected.EndLine()) << name;
@@ -233,7 +283,7 @@ TEST(TrussPlay, TokensLikeNegativeNumbersAreKeys) {
   }
 
   // After the first key, "--text" and its file name are typed, not obeyed.
-  const fs::path dir = FreshDirectory("play-late-option");
+  const TestFolder dir("play-late-option");
   const CliRun run = RunTrussPlay({"F3", "--text", "t.txt"}, dir);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.LastLine(), "end: keys used up");
@@ -256,12 +306,12 @@ TEST(TrussPlay, KeysFileTokensFollowTheArgumentsAndSkipComments) {
       {"file of comments only", {"F3", "7"}, "# nothing\n\n", "F3 7"},
   };
   for (const Case& c : cases) {
-    const fs::path dir = FreshDirectory("play-keys-file");
+    const TestFolder dir("play-keys-file");
     std::ofstream(dir / "run.keys", std::ios::binary) << c.keysFile;
     std::vector<std::string> args = {"--keys-file", "run.keys", "--text", "t.txt"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CliRun run = RunTrussPlay(args, dir);
-    const testing::PlayResult expected = Play(c.sameAs, FreshDirectory("play-keys-file-model"));
+    const testing::PlayResult expected = Play(c.sameAs, TestFolder("play-keys-file-model"));
     EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
     EXPECT_EQ(run.LastLine(), expected.EndLine()) << c.name;
     ASSERT_TRUE(fs::exists(dir / "t.txt")) << c.name;
@@ -290,7 +340,7 @@ TEST(TrussPlay, KeysFilesThatCannotBeReadAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = FreshDirectory("play-keys-refused");
+    const TestFolder dir("play-keys-refused");
     fs::create_directory(dir / "sub");
     ASSERT_EQ(::mkfifo((dir / "pipe.keys").c_str(), 0600), 0);
     // Sparse: the bytes are NULs and take no room on the disk.
@@ -312,20 +362,19 @@ TEST(TrussPlay, KeysFilesThatCannotBeReadAreRefused) {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.LastLine(), "end: program ended");
     }
-    fs::remove_all(dir);
   }
 }
 
 TEST(TrussPlay, PngIsTheScreenInTheStandardPalette) {
   const char* const keys = "F3 15 Enter 8 Enter 1E+11";
-  const fs::path dir = FreshDirectory("play-png");
+  const TestFolder dir("play-png");
   std::vector<std::string> args = {"--png", "screen.png"};
   std::istringstream in(keys);
   for (std::string token; in >> token;) args.push_back(token);
   const CliRun run = RunTrussPlay(args, dir);
   EXPECT_EQ(run.status, 0) << run.err;
 
-  const testing::PlayResult expected = Play(keys, FreshDirectory("play-png-model"));
+  const testing::PlayResult expected = Play(keys, TestFolder("play-png-model"));
   EXPECT_EQ(run.LastLine(), expected.EndLine());
   // The comparison below means something only on a picture with text on it.
   ASSERT_TRUE(std::any_of(expected.screen.pixels.begin(), expected.screen.pixels.end(),
@@ -359,7 +408,7 @@ TEST(TrussPlay, DirIsTheProgramsFolder) {
       {"file only where truss-play starts", false, false},
   };
   for (const Case& c : cases) {
-    const fs::path cwd = FreshDirectory("play-dir");
+    const TestFolder cwd("play-dir");
     fs::create_directory(cwd / "work");
     std::ofstream(c.fileInDir ? cwd / "work" / "bridge.kce" : cwd / "bridge.kce", std::ios::binary)
         << file;
@@ -399,7 +448,7 @@ TEST(TrussPlay, DumpThatCannotBeWrittenIsReported) {
   for (const Case& c : cases) {
     for (const char* option : {"--text", "--colours", "--png"}) {
       SCOPED_TRACE(std::string(c.name) + ", " + option);
-      const fs::path dir = FreshDirectory("play-unwritable");
+      const TestFolder dir("play-unwritable");
       ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
       const CliRun run = RunTrussPlay({option, c.file, "F12"}, dir);
       EXPECT_EQ(run.status, 1);
@@ -407,7 +456,6 @@ TEST(TrussPlay, DumpThatCannotBeWrittenIsReported) {
       // The run itself is over all the same and tells how it ended.
       EXPECT_EQ(run.LastLine(), "end: program ended");
       EXPECT_EQ(fs::symlink_status(dir / "pipe").type(), fs::file_type::fifo);
-      fs::remove_all(dir);
     }
   }
 }

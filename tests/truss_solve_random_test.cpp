@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/play.h"
+#include "support/reference_solution.h"
 #include "support/truss_models.h"
 
 namespace truss::testing {
@@ -43,7 +44,7 @@ double Largest(const std::vector<double>& values) {
 }
 
 TEST(TrussSolveRandom, SingleSolveAgreesWithADoubleReferenceAndReactionsBalance) {
-  const fs::path dir = FreshDirectory("truss_solve_random");
+  const TestFolder dir("truss_solve_random");
   std::mt19937 random(1226);
   // Agreement relative to the largest value of its kind: single-precision
   // elimination on trusses of up to 15 nodes (seen: up to about 2E-5).

@@ -23,10 +23,11 @@
 #include <vector>
 
 #include "base/number_text.h"
-#include "support/engine_fixture.h"
+#include "support/analysed_truss.h"
 #include "support/example_file.h"
 #include "support/play.h"
 #include "support/png_image.h"
+#include "support/reference_solution.h"
 #include "support/truss_models.h"
 
 namespace truss::testing {
@@ -48,7 +49,7 @@ std::string Quoted(const std::string& text) {
 
 // truss-solve with these arguments, its standard output and error kept apart.
 SolveRun Solve(const std::vector<std::string>& arguments) {
-  static const fs::path dir = FreshDirectory("truss_solve_runs");
+  static const TestFolder dir("truss_solve_runs");
   static int counter = 0;
   const std::string tag = std::to_string(++counter);
   const fs::path out = dir / ("out" + tag), err = dir / ("err" + tag);
@@ -108,7 +109,7 @@ struct NodeValues {
 };
 
 TEST(TrussSolveOutput, TriangleAgainstTheHandSolutionInBothFormatsAndPrecisions) {
-  const fs::path dir = FreshDirectory("truss_solve_triangle");
+  const TestFolder dir("truss_solve_triangle");
   const std::string file = Write(dir / "triangle.kce", kTriangle);
   const HandSolution hand;
   const std::vector<double> forces = {hand.bottom, hand.inclined, hand.inclined};
@@ -194,7 +195,7 @@ TEST(TrussSolveOutput, TriangleAgainstTheHandSolutionInBothFormatsAndPrecisions)
 }
 
 TEST(TrussSolveErrors, UsageErrorsExitWithTwoAndPrintNothing) {
-  const fs::path dir = FreshDirectory("truss_solve_usage");
+  const TestFolder dir("truss_solve_usage");
   const std::string file = Write(dir / "triangle.kce", kTriangle);
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -216,7 +217,7 @@ TEST(TrussSolveErrors, UsageErrorsExitWithTwoAndPrintNothing) {
 }
 
 TEST(TrussSolveErrors, FileErrorsGiveTheProgramsMessageAndExitOne) {
-  const fs::path dir = FreshDirectory("truss_solve_files");
+  const TestFolder dir("truss_solve_files");
   struct Case {
     const char* name;
     const char* content;  // nullptr: no such file
@@ -252,7 +253,7 @@ TEST(TrussSolveErrors, FileErrorsGiveTheProgramsMessageAndExitOne) {
 // Results that cannot be written out are an error with the program's message.
 TEST(TrussSolveErrors, AFullDiskIsAnErrorWithAMessage) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const fs::path dir = FreshDirectory("truss_solve_full");
+  const TestFolder dir("truss_solve_full");
   const std::string file = Write(dir / "triangle.kce", kTriangle);
   for (const char* format : {"table", "json", "svg"}) {
     SCOPED_TRACE(format);
@@ -329,7 +330,7 @@ std::vector<MechanismCase> MechanismCases() {
 }
 
 TEST(TrussSolveMechanism, NamesANodeThatCanReallyMove) {
-  const fs::path dir = FreshDirectory("truss_solve_mechanism");
+  const TestFolder dir("truss_solve_mechanism");
   for (const MechanismCase& c : MechanismCases()) {
     SCOPED_TRACE(c.name);
     const std::string file = Write(dir / "m.kce", StructureFileFor(c.truss));
@@ -376,7 +377,7 @@ TEST(TrussSolveMechanism, NamesANodeThatCanReallyMove) {
 // The two bars of the structure file's example on a pin and a roller: the roller,
 // node 3, slides in x.
 TEST(TrussSolveMechanism, TheExampleFileNamesNode3InX) {
-  const fs::path dir = FreshDirectory("truss_solve_example");
+  const TestFolder dir("truss_solve_example");
   const std::string file = Write(dir / "two-bars.kce", kExampleFile);
   const SolveRun j = Solve({"--format", "json", file});
   EXPECT_EQ(j.status, 1);
@@ -388,7 +389,7 @@ TEST(TrussSolveMechanism, TheExampleFileNamesNode3InX) {
 }
 
 TEST(TrussSolveAccuracy, SlenderLatticeWarnsAndCompactTrussDoesNot) {
-  const fs::path dir = FreshDirectory("truss_solve_accuracy");
+  const TestFolder dir("truss_solve_accuracy");
   const std::string slender = Write(dir / "slender.kce", StructureFileFor(Lattice(200, 2)));
   const SolveRun j = Solve({"--format", "json", slender});
   ASSERT_EQ(j.status, 0) << j.err;
@@ -418,7 +419,7 @@ TEST(TrussSolveAccuracy, SlenderLatticeWarnsAndCompactTrussDoesNot) {
 }
 
 TEST(TrussSolveAccuracy, DoublePrecisionAgreesWithADenseReferenceSolve) {
-  const fs::path dir = FreshDirectory("truss_solve_reference");
+  const TestFolder dir("truss_solve_reference");
   std::mt19937 random(20261222);
   for (int trial = 0; trial < 6; ++trial) {
     const int points = 4 + 7 * trial;
@@ -470,27 +471,19 @@ TEST(TrussSolveAccuracy, DoublePrecisionAgreesWithADenseReferenceSolve) {
 
 // The default output is the program's own single-precision solve: every force,
 // axial displacement and node displacement in the JSON reads back to the very
-// float the program's stages give for the same bars (solved here without the
-// rigidity check or anything else truss-solve adds).  The residual and the
-// accuracy figure agree with values computed here from the dense stiffness and
-// the reference solve.
+// float Analyse gives for the same bars and nodes, as the program's solution
+// stage calls it (nothing of truss-solve's reading or reporting in between).
+// The residual and the accuracy figure agree with values computed here from the
+// dense stiffness and the reference solve.
 TEST(TrussSolveOutput, DefaultIsTheProgramsSolveBitForBitWithCheckedFigures) {
-  const fs::path dir = FreshDirectory("truss_solve_bits");
+  const TestFolder dir("truss_solve_bits");
   std::mt19937 random(31);
   for (int trial = 0; trial < 8; ++trial) {
     const int points = 3 + 5 * trial;
     SCOPED_TRACE("trial " + std::to_string(trial) + " (" + std::to_string(points) + " points)");
     const Truss truss = RandomRigidTruss(random, points);
-    TestTruss program;
-    for (const TrussMember& m : truss.members) {
-      const TrussPoint &a = truss.points[static_cast<std::size_t>(m.a)],
-                       &b = truss.points[static_cast<std::size_t>(m.b)];
-      program.bars.push_back({a.x, a.y, b.x, b.y, m.E, m.A});
-    }
-    for (const TrussPoint& p : truss.points) {
-      program.conditions.push_back({p.x, p.y, p.fixedX, p.fixedY, p.loadX, p.loadY});
-    }
-    const AnalysedTruss solved = truss::testing::Solve(program);
+    const AnalysedTruss solved = Analysed(truss);
+    ASSERT_TRUE(solved.Solved()) << "refused at equation " << solved.FailedEquation();
 
     const SolveRun run = Solve({"--format", "json", Write(dir / "t.kce", StructureFileFor(truss))});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -647,7 +640,7 @@ bool HaveRsvgConvert() {
 
 TEST(TrussSolveSvg, BracketDrawnWithSignColoursArrowsLegendAndDeformedShape) {
   if (!HaveRsvgConvert()) GTEST_SKIP() << "rsvg-convert is not installed";
-  const fs::path dir = FreshDirectory("truss_solve_svg");
+  const TestFolder dir("truss_solve_svg");
   const std::string file = std::string(TRUSS_SOURCE_DIR) + "/examples/bracket.kce";
   // The bracket: bar 1 (0,0)-(3,0) in compression (-15000), bar 2 (0,2)-(3,0) in
   // tension; node 2 = (3,0) loaded -10000 in y; node 3 = (0,2) fixed both ways,
@@ -799,7 +792,7 @@ TEST(TrussSolveSvg, BracketDrawnWithSignColoursArrowsLegendAndDeformedShape) {
 }
 
 TEST(TrussSolveSvg, UnloadedTrussHasNoDeformedShapeAndStillRenders) {
-  const fs::path dir = FreshDirectory("truss_solve_svg_unloaded");
+  const TestFolder dir("truss_solve_svg_unloaded");
   std::string unloaded = kTriangle;
   unloaded.replace(unloaded.find(" 1 \r\ny, 3 ,-1000 \r\n"), std::string::npos, " 0 \r\n");
   const std::string file = Write(dir / "a&b.kce", unloaded);

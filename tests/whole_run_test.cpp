@@ -16,12 +16,12 @@
 namespace truss {
 namespace {
 
-using truss::testing::FreshDirectory;
 using truss::testing::Play;
 using truss::testing::PlayResult;
 using truss::testing::ReadFile;
 using truss::testing::ShowsResultsOf;
 using truss::testing::SolveWithTrussSolve;
+using truss::testing::TestFolder;
 
 namespace fs = std::filesystem;
 using truss::testing::kExampleFile;
@@ -42,7 +42,7 @@ const std::string kTwoBars =
 
 TEST(WholeRun, BuildingTheExampleFromNothingSavesItAndReportsTheMechanism) {
   // Node 1 fixed in x and y, node 3 in y, -1000 in y at node 2, saved.
-  const fs::path dir = FreshDirectory("whole-example");
+  const TestFolder dir("whole-example");
   const PlayResult run =
       Play(kTwoBars + " x y Up Up y Down Ctrl+Y -1000 Enter Ctrl+S example Enter F10", dir);
 
@@ -61,7 +61,7 @@ TEST(WholeRun, BuildingTheExampleFromNothingSavesItAndReportsTheMechanism) {
 }
 
 TEST(WholeRun, TwoBarsOnTwoPinsShowTrussSolvesNumbersForTheSavedFile) {
-  const fs::path dir = FreshDirectory("whole-pins");
+  const TestFolder dir("whole-pins");
   const std::string keys =
       kTwoBars + " x y Up Up y x Down Ctrl+Y -1000 Enter Ctrl+S pins Enter F10";
   const PlayResult bar1 = Play(keys, dir);
@@ -111,7 +111,7 @@ TEST(WholeRun, OneBarThatCanMoveIsReportedAndEndsTheProgram) {
       {"node 2 fixed in x", oneBar + " Up x F10", "F6-refresh       "},
   };
   for (const Case& c : cases) {
-    const PlayResult run = Play(c.keys + " Up", FreshDirectory("whole-one-bar"));
+    const PlayResult run = Play(c.keys + " Up", TestFolder("whole-one-bar"));
     EXPECT_EQ(run.EndLine(), "end: program ended") << c.name;
     EXPECT_EQ(run.screen.Row(3).substr(46, kMessage.size()), kMessage) << c.name;
     EXPECT_EQ(run.screen.ColourRow(3).substr(46, kMessage.size()),

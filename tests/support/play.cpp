@@ -1,9 +1,8 @@
 #include "support/play.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,6 +11,7 @@
 #include "console/key_table.h"
 #include "console/script_front_end.h"
 #include "program/program.h"
+#include "support/test_folder.h"
 
 namespace truss::testing {
 
@@ -36,15 +36,10 @@ PlayResult Play(std::string_view tokens, const std::filesystem::path& dir) {
 }
 
 std::filesystem::path FreshDirectory(std::string_view name) {
-  const std::filesystem::path base = std::filesystem::temp_directory_path() / "truss-tests";
-  std::filesystem::create_directories(base);
-  // The first name of this process that no call has taken yet: creating the
-  // folder is the claim, so every call gets a new, empty one.
-  const std::string stem = std::string(name) + "-" + std::to_string(::getpid()) + "-";
-  for (int n = 1;; ++n) {
-    std::filesystem::path dir = base / (stem + std::to_string(n));
-    if (std::filesystem::create_directory(dir)) return dir;
-  }
+  // Destroyed, and so removed, as the process ends.
+  static std::vector<std::unique_ptr<TestFolder>> folders;
+  folders.push_back(std::make_unique<TestFolder>(name));
+  return folders.back()->Path();
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

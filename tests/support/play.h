@@ -1,5 +1,6 @@
 // Whole-program runs for tests: the program driven by key tokens exactly as
-// truss-play drives it, in a folder of the test's own, with the final screen kept.
+// truss-play drives it, in a folder of the test's own (see TestFolder), with the
+// final screen kept.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "base/fault.h"
 #include "console/screen.h"
+#include "support/test_folder.h"
 
 namespace truss::testing {
 
@@ -24,7 +26,9 @@ PlayResult Play(const std::vector<std::string>& tokens, const std::filesystem::p
 // The same with tokens separated by blanks: Play("F3 15 Enter 8 Enter", dir).
 PlayResult Play(std::string_view tokens, const std::filesystem::path& dir);
 
-// A new empty folder for one test, below the system's temporary folder.
+// A new empty TestFolder that lives until the process ends, then is removed with
+// everything in it.  Prefer a TestFolder of the test's own, which goes when the
+// test does.
 std::filesystem::path FreshDirectory(std::string_view name);
 
 // The whole content of a file (binary).

@@ -1,8 +1,9 @@
-// Trusses for the solver tests, described by points and members: random
-// triangulated ones that are rigid by construction, lattices, and hand-made ones;
-// turned into the program's tables or into a structure file, and solved by a
-// dense reference (Gaussian elimination with partial pivoting) written here,
-// independent of the program's solvers.
+// The one vocabulary of the analysis tests: a truss is its points (place,
+// supports, loads) and its members (two point indices, E, A, in bar order).
+// Trusses come hand-made, stated bar by bar by their end coordinates, random and
+// rigid by construction, or as lattices; they are turned into the program's
+// tables or into a structure file here, independently of the program's own
+// numbering and reading.
 #pragma once
 
 #include <random>
@@ -31,6 +32,23 @@ struct Truss {
   std::vector<TrussMember> members;  // in bar order
 };
 
+// A bar stated by its end coordinates, for the tests that read better so.
+struct BarEnds {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  float E = 2.1E+11f, A = 1;
+};
+
+// The truss of these bars: every distinct end place one point, in order of first
+// appearance, free and unloaded; then each of `conditions` gives the point at its
+// place its supports and loads.  A condition at a place where no bar ends is a
+// mistake of the test: std::invalid_argument.
+Truss TrussOfBars(const std::vector<BarEnds>& bars, const std::vector<TrussPoint>& conditions = {});
+
+// A pin (fixed in x and y), a roller (fixed in y only) and a free point at (x, y).
+TrussPoint Pin(float x, float y);
+TrussPoint RollerY(float x, float y);
+TrussPoint Free(float x, float y);
+
 // A random minimally rigid truss: a triangle, then each new point joined by two
 // bars to both ends of an existing bar, never nearly in line with them; a pin at
 // one point and a roller (fixed in y) at the point farthest from it in x; random
@@ -44,41 +62,28 @@ Truss RandomRigidTruss(std::mt19937& random, int pointCount);
 // of the right edge.
 Truss Lattice(int columns, int rows, float panel = 1);
 
+// The machine's memory in bytes (0 when it cannot be told).
+double MachineMemory();
+
+// Separate free bars from (2i, 0) to (2i + 1, 0), four equations each, so many
+// that the (dofCount + 1)^2 floats of their global matrix exceed `bytes`.
+Truss SeparateBarsBeyond(double bytes);
+
 // The program's tables for a truss: the bar table, the nodes numbered in order of
 // first appearance with supports and loads, and the equation numbers (node by
 // node, x before y), built here independently of the program's numbering.
 struct TrussTables {
   BarTable bars;
   NodeTable nodes;
-  SolverTables numbering;  // dofCount, dofX, dofY only
-  std::vector<int> nodeOfPoint;
+  SolverTables numbering;        // dofCount, dofX, dofY only
+  std::vector<int> nodeOfPoint;  // per point; 0 for a point no member uses
 };
 TrussTables MakeTables(const Truss& truss);
 
+// The bar table alone, for the tests of the element matrices.
+BarTable BarTableOf(const std::vector<BarEnds>& bars);
+
 // A structure file text (flag 1 with support lists) for the truss.
 std::string StructureFileFor(const Truss& truss);
-
-// The dense stiffness of the free directions, equations numbered as in
-// MakeTables (index 0..dofCount-1 for equation 1..dofCount).
-std::vector<std::vector<double>> DenseStiffness(const TrussTables& tables);
-
-// Solves a dense system by Gaussian elimination with partial pivoting.
-std::vector<double> DenseSolve(std::vector<std::vector<double>> matrix, std::vector<double> rhs);
-
-struct ReferenceSolution {
-  std::vector<double> ux, uy;  // per node 1..nodeCount (slot 0 unused)
-  std::vector<double> force;   // per bar 1..n, tension positive
-};
-ReferenceSolution ReferenceSolve(const TrussTables& tables);
-
-// u^T K u of a displacement of the free equations (index 0 = equation 1), over
-// u^T D u with D the diagonal of K: 0 for a motion that strains no bar (also when
-// only directions without stiffness move).
-double RelativeEnergy(const std::vector<std::vector<double>>& k, const std::vector<double>& u);
-
-// A motion of the truss that moves equation `equation` (1..) by 1 and strains as
-// little as possible: equations before it follow from the leading block, later
-// ones stay.  When that block is singular the result is empty.
-std::vector<double> MotionOfEquation(const std::vector<std::vector<double>>& k, int equation);
 
 }  // namespace truss::testing
