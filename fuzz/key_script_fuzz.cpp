@@ -40,11 +40,21 @@ constexpr const char* kStructureFile =
     " 1 \r\n 3 \r\n 1 \r\n 3 \r\n 4 \r\n 3 \r\n 1 \r\n 3 \r\n 4 \r\n 0 \r\n 1 \r\n"
     "y, 2 ,-30000 \r\n";
 
+// The process's folder, removed with everything in it when the process ends.
+struct ProcessFolder {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("truss-fuzz-keys-" + std::to_string(getpid()));
+  ~ProcessFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
 // The run's folder, emptied and given a.kce, so that no run sees what an
 // earlier one saved.
 std::filesystem::path FreshFolder() {
-  static const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("truss-fuzz-keys-" + std::to_string(getpid()));
+  static const ProcessFolder folder;
+  const std::filesystem::path& dir = folder.dir;
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   std::filesystem::create_directories(dir);
