@@ -94,7 +94,7 @@ TEST(NodeNumbering, NodesInOrderOfFirstAppearance) {
     int (*count)(const BarTable&);
     void (*number)(const BarTable&, int, NodeTable&);
   };
-  const Numbering numberings[] = {{"hashed", CountNodes, NumberNodes},
+  const Numbering numberings[] = {{"sorted", CountNodes, NumberNodes},
                                   {"plain", CountNodesPlain, NumberNodesPlain}};
   for (const Case& c : cases) {
     for (const Numbering& numbering : numberings) {

@@ -1,7 +1,7 @@
 // The fast paths against their plain references, bit for bit: the banded
 // Gauss-Jordan sweep against the sweep over whole rows, on random trusses (the
 // matrix as Analyse assembles it) and on matrices made to need row exchanges,
-// negative pivots and signed zeros; the hashed node numbering against the scans
+// negative pivots and signed zeros; the sorted node numbering against the scans
 // over earlier bars and nodes; and a structure too large for the machine.
 
 #include <gtest/gtest.h>
