@@ -26,10 +26,8 @@ using testing::AnalysedTruss;
 using testing::Assembled;
 using testing::BarEnds;
 using testing::Pin;
-using testing::RollerY;
 using testing::Truss;
 using testing::TrussOfBars;
-using testing::TrussPoint;
 
 // The one bar along x from (0, 0) to (2, 0), pinned at (0, 0), on a roller at
 // (2, 0) and pulled there with 1000 in x.
