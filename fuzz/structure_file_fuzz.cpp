@@ -133,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       AnalysisOptions options;
       options.precision = precision;
       const Analysis analysis = Analyse(structure.bars, nodes, options);
-      if (!analysis.Solved()) Check(analysis.FailedEquation() >= 1);
+      const int moving = analysis.FailedEquation();
+      Check(moving >= 0 && moving <= analysis.solver.dofCount);
     }
   } catch (const Fault&) {
   }

@@ -212,6 +212,31 @@ TEST(NegativeModulus, DoubleSolveOfDeterminateTrussesIgnoresTheSigns) {
   }
 }
 
+// Two bars from pins to one free node, one of them of negative modulus: the
+// node's stiffness is [[0, k], [k, 0]], regular but with a zero diagonal, which
+// the elimination passes with a row exchange.  Both precisions solve it, with
+// the forces of the same truss of positive bars (it is statically determinate).
+TEST(NegativeModulus, AZeroDiagonalOfARegularMatrixIsSolvedInBothPrecisions) {
+  auto truss = [](float E2) {
+    return TrussOfBars({{0, 0, 1, 1}, {2, 0, 1, 1, E2}},
+                       {Pin(0, 0), Pin(2, 0), {1, 1, false, false, 300, -1000}});
+  };
+  AnalysisOptions inDouble;
+  inDouble.precision = Precision::Double;
+  const AnalysedTruss reference = Analysed(truss(2.1E+11f), inDouble);
+  ASSERT_TRUE(reference.Solved());
+  const AnalysedTruss single = Analysed(truss(-2.1E+11f));
+  const AnalysedTruss exact = Analysed(truss(-2.1E+11f), inDouble);
+  ASSERT_TRUE(single.Solved()) << Describe(single.singular);
+  ASSERT_TRUE(exact.Solved()) << Describe(exact.singular);
+  EXPECT_EQ(Assembled(truss(-2.1E+11f)).solver.matrix(1, 1), 0.0f);
+  for (int i = 1; i <= 2; ++i) {
+    const double expected = reference.exact.barForce[i];
+    EXPECT_NEAR(exact.exact.barForce[i], expected, 1e-9 * std::abs(expected)) << "bar " << i;
+    EXPECT_NEAR(single.solver.barForce[i], expected, 1e-5 * std::abs(expected)) << "bar " << i;
+  }
+}
+
 TEST(NegativeModulus, RigidityIsDecidedByTheGeometry) {
   struct Case {
     const char* name;

@@ -25,8 +25,9 @@ void AnalyseSingle(const BarTable& bars, const NodeTable& nodes, const AnalysisO
   ComputeBarForces(bars, nodes, *elements, solver);
 }
 
-void AnalyseDouble(const BarTable& bars, const NodeTable& nodes, Analysis& analysis) {
-  analysis.exact = SolveDouble(bars, nodes, analysis.solver);
+void AnalyseDouble(const BarTable& bars, const NodeTable& nodes, const AnalysisOptions& options,
+                   Analysis& analysis) {
+  analysis.exact = SolveDouble(bars, nodes, analysis.solver, options.heartbeat);
   const Factorization& factorization = analysis.exact.factorization;
   switch (factorization.status) {
     case Factorization::Status::Rigid:
@@ -37,6 +38,11 @@ void AnalyseDouble(const BarTable& bars, const NodeTable& nodes, Analysis& analy
       analysis.singular = SingularSystem{equation != 1, equation, analysis.solver.dofCount + 1};
       return;
     }
+    case Factorization::Status::Singular:
+      // Rigid, so no node is named: the stiffnesses of bars of negative modulus
+      // cancel, as an elimination meets it at its first pivot.
+      analysis.singular = SingularSystem{false, 1, analysis.solver.dofCount + 1};
+      return;
     case Factorization::Status::NotFinite:
       throw Fault("Overflow");
   }
@@ -45,8 +51,7 @@ void AnalyseDouble(const BarTable& bars, const NodeTable& nodes, Analysis& analy
 }  // namespace
 
 int Analysis::FailedEquation() const {
-  if (mechanism) return *mechanism;
-  return singular && singular->withNumbers ? singular->pivot : 1;
+  return mechanism.value_or(0);
 }
 
 Analysis Analyse(const BarTable& bars, const NodeTable& nodes, const AnalysisOptions& options) {
@@ -56,7 +61,7 @@ Analysis Analyse(const BarTable& bars, const NodeTable& nodes, const AnalysisOpt
   if (options.precision == Precision::Single) {
     AnalyseSingle(bars, nodes, options, analysis);
   } else {
-    AnalyseDouble(bars, nodes, analysis);
+    AnalyseDouble(bars, nodes, options, analysis);
   }
   return analysis;
 }

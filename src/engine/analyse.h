@@ -51,8 +51,9 @@ struct Analysis {
   std::optional<int> mechanism;
 
   bool Solved() const { return !singular; }
-  // The equation a failed analysis names: the one that can move, else the pivot
-  // where the elimination stopped (equation 1 when it stopped at the first).
+  // The equation a failed analysis names to the user: the first that can move;
+  // 0 when no direction can move and yet the equations are singular (the
+  // stiffnesses of bars of negative modulus cancel).
   int FailedEquation() const;
 };
 

@@ -110,7 +110,7 @@ SkylineMatrix AssembleDoubleStiffness(const BarTable& bars, const NodeTable& nod
   return matrix;
 }
 
-Factorization FactorizeLdlt(SkylineMatrix& m, PivotSign sign, const Heartbeat& heartbeat) {
+Factorization FactorizeLdlt(SkylineMatrix& m, const Heartbeat& heartbeat) {
   const int size = m.Size();
   for (int j = 1; j <= size; ++j) {
     if (heartbeat) heartbeat();
@@ -132,8 +132,7 @@ Factorization FactorizeLdlt(SkylineMatrix& m, PivotSign sign, const Heartbeat& h
       pivot -= g * l;
     }
     if (!Finite(pivot)) return {Factorization::Status::NotFinite, j};
-    const bool wrongSign = sign == PivotSign::Positive && pivot < 0;
-    if (diagonal == 0 || wrongSign || std::abs(pivot) <= kPivotFraction * std::abs(diagonal)) {
+    if (diagonal == 0 || pivot < 0 || pivot <= kPivotFraction * diagonal) {
       return {Factorization::Status::Mechanism, j};
     }
     m.At(j, j) = pivot;
@@ -156,23 +155,62 @@ void SolveFactorized(const SkylineMatrix& m, std::vector<double>& x) {
   }
 }
 
+namespace {
+
+// Solves the signed stiffness (bars of negative modulus among them) by Gaussian
+// elimination with partial pivoting on the full matrix: such a matrix need not
+// be definite, and LDL^T in equation order could meet a zero pivot of a regular
+// matrix.  Only hand-made files hold such bars, so the dense cost is no concern
+// of an ordinary structure.  `rhs` becomes the solution; false when the matrix
+// is singular (the bars' stiffnesses cancel).
+bool SolveSigned(const SkylineMatrix& k, std::vector<double>& rhs, const Heartbeat& heartbeat) {
+  const std::size_t n = At(k.Size());
+  std::vector<double> a(n * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      a[i * n + j] = k.Get(static_cast<int>(i) + 1, static_cast<int>(j) + 1);
+    }
+  }
+  double largest = 0;
+  for (const double v : a) largest = std::max(largest, std::abs(v));
+  std::vector<double> b(rhs.begin() + 1, rhs.end());
+  for (std::size_t p = 0; p < n; ++p) {
+    if (heartbeat) heartbeat();
+    std::size_t pivot = p;
+    for (std::size_t i = p + 1; i < n; ++i) {
+      if (std::abs(a[i * n + p]) > std::abs(a[pivot * n + p])) pivot = i;
+    }
+    if (!(std::abs(a[pivot * n + p]) > kPivotFraction * largest)) return false;
+    if (pivot != p) {
+      std::swap_ranges(a.begin() + static_cast<std::ptrdiff_t>(p * n),
+                       a.begin() + static_cast<std::ptrdiff_t>((p + 1) * n),
+                       a.begin() + static_cast<std::ptrdiff_t>(pivot * n));
+      std::swap(b[p], b[pivot]);
+    }
+    for (std::size_t i = p + 1; i < n; ++i) {
+      const double f = a[i * n + p] / a[p * n + p];
+      if (f == 0) continue;
+      for (std::size_t j = p; j < n; ++j) a[i * n + j] -= f * a[p * n + j];
+      b[i] -= f * b[p];
+    }
+  }
+  for (std::size_t p = n; p-- > 0;) {
+    double sum = b[p];
+    for (std::size_t j = p + 1; j < n; ++j) sum -= a[p * n + j] * b[j];
+    b[p] = sum / a[p * n + p];
+  }
+  std::copy(b.begin(), b.end(), rhs.begin() + 1);
+  return true;
+}
+
+}  // namespace
+
 DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
-                           const SolverTables& numbering) {
+                           const SolverTables& numbering, const Heartbeat& heartbeat) {
   DoubleSolution solution;
   SkylineMatrix matrix = AssembleDoubleStiffness(bars, nodes, numbering, BarStiffness::Magnitude);
-  solution.factorization = FactorizeLdlt(matrix);
+  solution.factorization = FactorizeLdlt(matrix, heartbeat);
   if (!solution.Solved()) return solution;
-  // The factorization of the magnitudes is the structure's own unless a bar has
-  // a negative stiffness; then the signed matrix is factorized as it stands.
-  bool signedBar = false;
-  for (int i = 1; i <= bars.n && !signedBar; ++i) {
-    signedBar = static_cast<double>(bars.E[At(i)]) * bars.A[At(i)] < 0;
-  }
-  if (signedBar) {
-    matrix = AssembleDoubleStiffness(bars, nodes, numbering, BarStiffness::Signed);
-    solution.factorization = FactorizeLdlt(matrix, PivotSign::Any);
-    if (!solution.Solved()) return solution;
-  }
 
   // Loads of the free directions; a load on a supported direction plays no part.
   std::vector<double>& u = solution.displacement;
@@ -183,7 +221,19 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
     if (dx != 0) u[At(dx)] = nodes.loadX[At(q)];
     if (dy != 0) u[At(dy)] = nodes.loadY[At(q)];
   }
-  SolveFactorized(matrix, u);
+  // The factorization of the magnitudes is the structure's own unless a bar has
+  // a negative stiffness.
+  bool signedBar = false;
+  for (int i = 1; i <= bars.n && !signedBar; ++i) {
+    signedBar = static_cast<double>(bars.E[At(i)]) * bars.A[At(i)] < 0;
+  }
+  if (!signedBar) {
+    SolveFactorized(matrix, u);
+  } else if (!SolveSigned(AssembleDoubleStiffness(bars, nodes, numbering, BarStiffness::Signed), u,
+                          heartbeat)) {
+    solution.factorization = {Factorization::Status::Singular, 0};
+    return solution;
+  }
   u[0] = 0;
 
   const std::size_t slots = At(bars.n + 1);

@@ -77,28 +77,22 @@ struct Factorization {
     Rigid,      // every pivot passed
     Mechanism,  // `equation` is the first whose pivot failed
     NotFinite,  // a pivot came out infinite or not a number
+    Singular,   // rigid, but the stiffnesses of bars of negative modulus cancel
   };
   Status status = Status::Rigid;
   int equation = 0;
 };
 
-// A pivot fails when its equation's diagonal was 0, or when it is at most this
-// fraction of that diagonal (in magnitude): the equation then has (next to) no
-// stiffness of its own once the earlier equations have moved with it.  Of a
-// matrix that must be positive semi-definite a negative pivot fails too.
+// A pivot fails when it is negative, when its equation's diagonal was 0, or when
+// it is at most this fraction of that diagonal: the equation then has (next to)
+// no stiffness of its own once the earlier equations have moved with it.
 inline constexpr double kPivotFraction = 1E-9;
-
-enum class PivotSign {
-  Positive,  // the matrix is positive semi-definite: a negative pivot fails
-  Any,       // bars of negative modulus: a pivot of either sign may pass
-};
 
 // LDL^T in place, equation by equation: afterwards entry (i, j) above the
 // diagonal holds L(j, i), row j of the unit lower triangle, and the diagonal
 // holds D(j).  Stops at the first failing pivot.  The heartbeat is called
 // between equations.
-Factorization FactorizeLdlt(SkylineMatrix& matrix, PivotSign sign = PivotSign::Positive,
-                            const Heartbeat& heartbeat = {});
+Factorization FactorizeLdlt(SkylineMatrix& matrix, const Heartbeat& heartbeat = {});
 
 // Solves L D L^T x = rhs in place; rhs has entries 0..size (0 unused).
 void SolveFactorized(const SkylineMatrix& factor, std::vector<double>& rhs);
@@ -118,9 +112,11 @@ struct DoubleSolution {
 
 // Assembly, loads of the free directions, solve and bar forces in double.  The
 // structure is first factorized from the magnitudes of its bars' stiffness (its
-// rigidity); when the factorization does not pass, only `factorization` is set.
+// rigidity), which solves it unless a bar has a negative stiffness; then the
+// signed matrix is solved with pivoting.  When either fails, only
+// `factorization` is set.  The heartbeat is called between pivots.
 DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
-                           const SolverTables& numbering);
+                           const SolverTables& numbering, const Heartbeat& heartbeat = {});
 
 // K * u over the nodes in double: per node the sum of the bar end forces (element
 // stiffness times the element displacements) in x and in y, nodes 0..nodeCount.

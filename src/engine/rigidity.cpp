@@ -7,7 +7,7 @@ namespace truss {
 std::optional<int> FindMechanism(const BarTable& bars, const NodeTable& nodes,
                                  const SolverTables& solver, const Heartbeat& heartbeat) {
   SkylineMatrix matrix = AssembleDoubleStiffness(bars, nodes, solver, BarStiffness::Magnitude);
-  const Factorization result = FactorizeLdlt(matrix, PivotSign::Positive, heartbeat);
+  const Factorization result = FactorizeLdlt(matrix, heartbeat);
   // A pivot that is not a finite number says nothing about rigidity; the
   // single-precision solve then goes its own way, unchanged.
   if (result.status == Factorization::Status::Mechanism) return result.equation;

@@ -31,6 +31,7 @@ std::size_t At(int index) {
 // The node and direction whose equation number is `equation`.
 SolveFailure NamedFailure(const SolverTables& numbering, const NodeTable& nodes, int equation) {
   SolveFailure failure{kSingularMessage, 0, ""};
+  if (equation == 0) return failure;
   for (int q = 1; q <= nodes.nodeCount; ++q) {
     if (numbering.dofX[At(q)] == equation) return {kSingularMessage, q, "x"};
     if (numbering.dofY[At(q)] == equation) return {kSingularMessage, q, "y"};
