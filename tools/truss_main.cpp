@@ -6,6 +6,7 @@
 // nothing on standard error; 1 after a singular system or a fatal stop, and
 // when no window can open, with "truss: MESSAGE" on standard error.
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <condition_variable>
@@ -81,6 +82,9 @@ std::optional<std::string> RunInWindow() {
 }  // namespace
 
 int main() {
+  // A pipe or FIFO whose reader has gone is a failed write with its message,
+  // not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     // The window is closed before the message is written.
     if (const std::optional<std::string> failure = RunInWindow()) {

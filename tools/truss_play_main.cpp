@@ -1,6 +1,7 @@
 // truss-play: the whole program with its keyboard fed from key tokens and its
 // final screen written to files, for tests, bug reports and screenshots.
 #include <sys/stat.h>
+#include <csignal>
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
@@ -69,6 +70,9 @@ std::optional<std::string> ReadKeysFile(const std::string& path, std::string& wh
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A pipe or FIFO whose reader has gone is a failed write with its message,
+  // not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app{"Runs the truss program with its keyboard fed from key tokens."};
   app.set_help_flag("--help", "Print this help and exit");
   std::string dir = ".";

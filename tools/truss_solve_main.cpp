@@ -3,6 +3,7 @@
 // in the library.
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -19,6 +20,9 @@ constexpr int kUsageError = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A pipe or FIFO whose reader has gone is a failed write with its message,
+  // not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app{"Solves a truss structure file and prints the results."};
   app.set_help_flag("--help", "Print this help and exit");
   std::string format = "table";

@@ -1,5 +1,6 @@
 #include "console/text_at.h"
 
+#include <algorithm>
 #include <string>
 
 namespace truss {
@@ -29,7 +30,11 @@ void BlankAt(Console& console, int row, Placed placed) {
 std::string LaidOutRow(std::span<const Placed> texts, int width) {
   std::string row(static_cast<std::size_t>(width), ' ');
   for (const Placed& placed : texts) {
-    row.replace(static_cast<std::size_t>(placed.column - 1), placed.text.size(), placed.text);
+    // A text that would run past the row is cut at its end.
+    if (placed.column < 1 || placed.column > width) continue;
+    const auto at = static_cast<std::size_t>(placed.column - 1);
+    const std::size_t room = row.size() - at;
+    row.replace(at, std::min(room, placed.text.size()), placed.text.substr(0, room));
   }
   return row;
 }

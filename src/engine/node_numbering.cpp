@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace truss {
@@ -111,6 +112,9 @@ void NumberNodes(const BarTable& bars, int nodeCount, NodeTable& nodes) {
   CreateNodeArrays(bars, nodeCount, nodes);
   if (bars.n < 1) return;
   const EndPointNodes numbered = NodesOfEndPoints(bars);
+  // The arrays were made for `nodeCount` nodes: CountNodes's count of these bars.
+  if (numbered.count != nodeCount)
+    throw std::invalid_argument("NumberNodes: not CountNodes's count");
   int made = 0;
   for (std::size_t k = 0; k < numbered.node.size(); ++k) {
     const std::size_t s = k / 2 + 1;

@@ -372,7 +372,11 @@ void WriteFileSafely(const std::filesystem::path& path, const std::string& conte
     // The owner first (which may clear mode bits), then the mode.  An owner the
     // process may not give (only the superuser gives files away) is let go; the
     // group is kept when the process belongs to it.
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    // The temporary file's own owner and group: in a folder whose set-group-ID
+    // bit is set it takes the folder's group, not the process's.
+    struct stat fresh {};
+    const bool known = ::fstat(file.Get(), &fresh) == 0;
+    if (!known || old.st_uid != fresh.st_uid || old.st_gid != fresh.st_gid) {
       const bool ownerKept = ::fchown(file.Get(), old.st_uid, old.st_gid) == 0 ||
                              ::fchown(file.Get(), static_cast<uid_t>(-1), old.st_gid) == 0;
       static_cast<void>(ownerKept);

@@ -1,6 +1,9 @@
 #include "program/program.h"
 
+#include <exception>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "engine/element_matrices.h"
 #include "screens/bar_editor.h"
@@ -43,6 +46,12 @@ ProgramEnd RunProgram(Console& console) {
       console.FatalStop(fault.what());
     } catch (const std::bad_alloc&) {
       console.FatalStop("Out of memory");
+    } catch (const std::length_error&) {
+      console.FatalStop("Out of memory");
+    } catch (const std::exception& failure) {
+      // Nothing of the program throws anything else; should a library, the run
+      // still ends through the fatal stop and says why.
+      console.FatalStop(failure.what());
     }
   } catch (const ProgramEnd& end) {
     return end;

@@ -263,7 +263,7 @@ void DrawLegend(SvgWriter& svg, const Drawing& d) {
 double DeformedMagnification(const SolveReport& report) {
   double largest = 0;
   for (const NodeReport& r : report.nodes) largest = std::max(largest, std::hypot(r.ux, r.uy));
-  const Extent extent = StructureExtent(report);
+  const Extent extent = NodeExtent(report);
   const double size = std::max(extent.Width(), extent.Height());
   if (!(largest > 0) || !(size > 0)) return 0;
   const double target = 0.08 * size / largest;

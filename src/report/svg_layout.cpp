@@ -16,7 +16,7 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
-Extent StructureExtent(const SolveReport& report) {
+Extent NodeExtent(const SolveReport& report) {
   Extent extent;
   for (const NodeReport& r : report.nodes) extent.Add(r.x, r.y);
   return extent;
@@ -38,7 +38,7 @@ Drawing LayOut(const SolveReport& report) {
   d.magnification = DeformedMagnification(report);
 
   // The scale fits the structure and its deformed shape into the drawing area.
-  Extent extent = StructureExtent(report);
+  Extent extent = NodeExtent(report);
   if (d.magnification > 0) {
     for (const NodeReport& r : report.nodes) {
       extent.Add(r.x + d.magnification * r.ux, r.y + d.magnification * r.uy);

@@ -3,6 +3,8 @@
 // bars and the force classes.  Shared by the parts of the picture; pure.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -57,7 +59,7 @@ struct Extent {
 };
 
 // The extent of the nodes in metres.
-Extent StructureExtent(const SolveReport& report);
+Extent NodeExtent(const SolveReport& report);
 
 // Metres to page pixels: x to the right, y upwards, the same scale both ways.
 struct PageMap {

@@ -23,7 +23,7 @@ class SdlFrontEnd : public FrontEnd {
  public:
   // Opens the window; throws std::runtime_error("cannot open a window: REASON")
   // when it cannot, and when no display answers: SDL then falls back to a video
-  // driver that shows nothing ("offscreen", "dummy"), which is refused unless
+  // driver that shows nothing ("offscreen", "dummy", "evdev"), which is refused unless
   // SDL_VIDEODRIVER asks for it by name.
   SdlFrontEnd();
   ~SdlFrontEnd() override;
