@@ -357,7 +357,7 @@ TEST(PerformanceOracle, FastSweepExchangesLikeThePlainSweep) {
 
 // ---- node numbering ----
 
-TEST(PerformanceOracle, HashedNumberingGivesThePlainNodes) {
+TEST(PerformanceOracle, SortedNumberingGivesThePlainNodes) {
   const float kOnePlus = std::nextafter(1.0f, 2.0f);
   const float pool[] = {0,
                         -0.0f,
