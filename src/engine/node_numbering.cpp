@@ -59,14 +59,14 @@ struct EndPointNodes {
 using PlacedEnd = std::pair<std::uint64_t, std::size_t>;
 
 // Sorts by place, the end points of one place in the order of k (as given): a
-// radix sort by 16-bit digits, in time linear in the number of end points.
+// radix sort by 11-bit digits, in time linear in the number of end points.
 void SortByPlace(std::vector<PlacedEnd>& ends) {
   constexpr std::size_t kSmall = 2048;  // below this a comparison sort is quicker
   if (ends.size() < kSmall) {
     std::sort(ends.begin(), ends.end());
     return;
   }
-  constexpr int kDigitBits = 16;
+  constexpr int kDigitBits = 11;
   constexpr std::uint64_t kDigitMask = (std::uint64_t{1} << kDigitBits) - 1;
   std::vector<PlacedEnd> sorted(ends.size());
   std::vector<std::size_t> start(std::size_t{1} << kDigitBits);
