@@ -16,17 +16,19 @@
 // displacements) shows.
 //
 // A -0 arises only as a stored result: dividing a zero of the pivot row by a
-// negative pivot, or a result too small for a float.  The assembled matrix holds
-// none (the 7-decimal rounding gives +0, untouched entries are +0, a zero load is
-// not assigned); when the given matrix does hold one the plain sweep runs.
-// 1. Forward.  While the rows below the pivot hold no -0, every update of theirs
-//    that is skipped leaves +0 as +0 (+0 - (+-0) = +0), whatever the signs of the
-//    pivot row's zeros.  A negative pivot turns the zeros of its row to -0: inside
-//    the row's span they are stored, beyond it the row keeps a mark (its zeros
-//    there are -0).  Pivot rows are not changed again by the forward sweep.  A -0
-//    stored in a row below the pivot (an underflow) ends the fast sweep: the marked
-//    rows get their -0 written out, and the plain sweep goes on from a matrix that
-//    is then bit for bit its own.
+// negative pivot, or a result too small for a float (round-off residue of the
+// fill-in of a wide band times a small multiplier), or it stands in the given
+// matrix.  The assembled matrix holds none (the 7-decimal rounding gives +0,
+// untouched entries are +0, a zero load is not assigned).
+// 1. Forward.  Every skipped update of a row below the pivot leaves a +0 as +0
+//    (+0 - (+-0) = +0), whatever the signs of the pivot row's zeros.  A negative
+//    pivot turns the zeros of its row to -0: inside the row's span they are
+//    stored, beyond it the row keeps a mark (its zeros there are -0).  Pivot rows
+//    are not changed again by the forward sweep.  The -0 below the pivot are few
+//    and followed one by one: a skipped update a - b*f of a -0 gives +0 exactly
+//    when b*f is -0 (b and f of different signs), which is applied to each at each
+//    step, with the multipliers as they were before the step; a performed update
+//    gives its own result, and a new -0 it stores is followed from then on.
 // 2. Backward.  The step for pivot p reads f = (row i, column p) of the rows above
 //    as the forward sweep left it (the step for p' changes only columns p'.. of
 //    the rows above p') and changes, of what is read later, only the load entry
@@ -130,21 +132,13 @@ class GaussJordan {
 
   void Solve() {
     if (n_ == 0) return;
-    if (HoldsNegativeZero()) {
-      Plain(1);
-      return;
-    }
     negativeTail_.assign(static_cast<std::size_t>(n_) + 1, false);
+    for (int r = 1; r <= n_; ++r) TrackNegativeZeros(r, m_.RowFirst(r), RowEnd(r));
     Exchange(1, true);
     for (int p = 1; p <= n_; ++p) {
       Beat(heartbeat_);
       Exchange(p, false);
       ForwardStep(p);
-      if (negativeZero_) {
-        WriteNegativeTails(p);
-        FinishPlain(p + 1);
-        return;
-      }
     }
     Backward();
   }
@@ -154,39 +148,46 @@ class GaussJordan {
   int& RowEnd(int r) { return rowEnd_[static_cast<std::size_t>(r)]; }
   int& ColumnEnd(int c) { return columnEnd_[static_cast<std::size_t>(c)]; }
 
-  void Check(float x) {
-    if (IsNegativeZero(x)) negativeZero_ = true;
+  // The -0 entries of row r in columns from..to and in the load column, to be
+  // followed while the row is below the pivot (see SettleNegativeZeros).
+  void TrackNegativeZeros(int r, int from, int to) {
+    const float* R = Row(r);
+    for (int j = std::max(from, 1); j <= to; ++j) {
+      if (IsNegativeZero(R[j])) negativeZeros_.push_back({r, j});
+    }
+    if (IsNegativeZero(R[n_ + 1])) negativeZeros_.push_back({r, n_ + 1});
   }
 
-  bool HoldsNegativeZero() {
-    for (int r = 1; r <= n_; ++r) {
-      const float* R = Row(r);
-      if (IsNegativeZero(R[n_ + 1])) return true;
-      for (int j = m_.RowFirst(r); j <= RowEnd(r); ++j) {
-        if (IsNegativeZero(R[j])) return true;
+  // Before the rows below pivot p are updated: what the plain sweep's update of
+  // step p does to each -0 below the pivot.  A -0 of the pivot row itself is
+  // divided like every entry of that row.  An update the fast sweep performs
+  // gives its own result (a new -0 among them is found afterwards).  An update it
+  // skips is a - b * f with b or f a zero: it leaves a -0 as it is, unless b * f
+  // is -0 (b and f of different signs), which makes it +0.  The zeros of the
+  // pivot row beyond its span are +0, or -0 over a negative pivot.
+  void SettleNegativeZeros(int p) {
+    const float* P = Row(p);
+    const int load = n_ + 1;
+    const int end = RowEnd(p);
+    const float tail = negativeTail_[static_cast<std::size_t>(p)] ? -0.0f : 0.0f;
+    // Every multiplier f is read before any -0 becomes +0: a -0 in column p is
+    // its row's multiplier for the row's other entries.
+    std::size_t kept = 0;
+    becomePositive_.clear();
+    for (const auto& [row, column] : negativeZeros_) {
+      if (row == p) continue;
+      const float f = Row(row)[p];
+      const bool inPivotSpan = column <= end || column == load;
+      if (f != 0 && inPivotSpan) continue;  // updated below
+      const float b = inPivotSpan ? P[column] : tail;
+      if (std::signbit(b) != std::signbit(f)) {
+        becomePositive_.push_back({row, column});
+        continue;
       }
+      negativeZeros_[kept++] = {row, column};
     }
-    return false;
-  }
-
-  void Plain(int from) {
-    if (from == 1) PlainExchange(m_, n_, 1, true);
-    FinishPlain(from);
-  }
-
-  void FinishPlain(int from) {
-    PlainForward(m_, n_, from, heartbeat_);
-    PlainBackward(m_, n_, n_, heartbeat_);
-    NoteAll();
-  }
-
-  // The zeros beyond the spans of the pivot rows 1..p that a negative pivot made -0.
-  void WriteNegativeTails(int p) {
-    for (int r = 1; r <= p; ++r) {
-      if (!negativeTail_[static_cast<std::size_t>(r)]) continue;
-      float* R = Row(r);
-      std::fill(R + RowEnd(r) + 1, R + n_ + 1, -0.0f);
-    }
+    negativeZeros_.resize(kept);
+    for (const auto& [row, column] : becomePositive_) Row(row)[column] = 0.0f;
   }
 
   // The candidates for pivot p in the order of the rows below it.  The rows that
@@ -220,6 +221,13 @@ class GaussJordan {
     std::copy(swapRow_.begin(), swapRow_.begin() + width, target + p);
     target[n_ + 1] = swapRow_[static_cast<std::size_t>(width)];
     RowEnd(p) = endOfR;
+    for (auto& zero : negativeZeros_) {
+      if (zero.first == r) {
+        zero.first = p;
+      } else if (zero.first >= p && zero.first < r) {
+        ++zero.first;
+      }
+    }
     for (int c = p; c <= end; ++c) {
       if (ColumnEnd(c) >= p) ColumnEnd(c) = std::max(ColumnEnd(c), r);
     }
@@ -234,14 +242,18 @@ class GaussJordan {
     for (int j = p; j <= end; ++j) P[j] = Normalised(P[j], v);
     P[load] = Normalised(P[load], v);
     if (v < 0) negativeTail_[static_cast<std::size_t>(p)] = true;
+    if (!negativeZeros_.empty()) SettleNegativeZeros(p);
     const int last = ColumnEnd(p);
     int lastChanged = 0;
     for (int i = p + 1; i <= last; ++i) {
       float* R = Row(i);
       const float f = R[p];
       if (f == 0) continue;
-      EliminateSpan(R, P, f, p, end);
-      Check(R[load] = Eliminated(R[load], P[load], f));
+      bool negativeZero = EliminateSpan(R, P, f, p, end);
+      R[load] = Eliminated(R[load], P[load], f);
+      negativeZero = negativeZero || IsNegativeZero(R[load]);
+      // A result too small for a float that takes the sign of a negative one.
+      if (negativeZero) TrackNegativeZeros(i, p, end);
       if (RowEnd(i) < end) RowEnd(i) = end;
       lastChanged = i;
     }
@@ -249,8 +261,8 @@ class GaussJordan {
   }
 
   // R[j] <- R[j] - P[j] * f for j = from..to, each as Eliminated gives it, with the
-  // overflow and the -0 noted once for the span.
-  void EliminateSpan(float* R, const float* P, float f, int from, int to) {
+  // overflow noted once for the span; whether a -0 was stored.
+  bool EliminateSpan(float* R, const float* P, float f, int from, int to) {
     const Extended fe = f;
     bool overflow = false, negativeZero = false;
     for (int j = from; j <= to; ++j) {
@@ -262,7 +274,7 @@ class GaussJordan {
       negativeZero |= bits == 0x80000000u;
     }
     if (overflow) throw Fault("Overflow");
-    negativeZero_ = negativeZero_ || negativeZero;
+    return negativeZero;
   }
 
   // After the forward sweep row i is zero left of column i and holds its
@@ -322,15 +334,6 @@ class GaussJordan {
     }
   }
 
-  // After the plain sweep zeros of either sign may stand anywhere.
-  void NoteAll() {
-    for (int r = 1; r <= n_; ++r) {
-      m_.rowFirst_[static_cast<std::size_t>(r)] = 1;
-      RowEnd(r) = n_;
-      ColumnEnd(r) = n_;
-    }
-  }
-
   GlobalMatrix& m_;
   const int n_;
   std::vector<int>& rowEnd_;
@@ -339,7 +342,9 @@ class GaussJordan {
   std::vector<float> swapRow_;
   // Per pivot row: its pivot was negative, so its zeros beyond its span are -0.
   std::vector<bool> negativeTail_;
-  bool negativeZero_ = false;
+  // The -0 entries below the pivot as (row, column), the load column n + 1.
+  std::vector<std::pair<int, int>> negativeZeros_;
+  std::vector<std::pair<int, int>> becomePositive_;  // scratch of SettleNegativeZeros
 };
 
 void SolveEquations(SolverTables& solver, const Heartbeat& heartbeat) {
