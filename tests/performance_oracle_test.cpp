@@ -31,6 +31,7 @@ using testing::Analysed;
 using testing::AnalysedTruss;
 using testing::Assembled;
 using testing::Free;
+using testing::Lattice;
 using testing::Truss;
 using testing::TrussMember;
 using testing::TrussPoint;
@@ -218,6 +219,29 @@ TEST(PerformanceOracle, FastSweepGivesThePlainBitsOnRandomTrusses) {
   }
   EXPECT_GT(tally.solved, 100);
   EXPECT_GT(tally.singular, 10);
+}
+
+// Lattices with their bars in random order: a wide band, where the elimination
+// shares the rows of each step among threads and where round-off residue of the
+// fill-in underflows to -0 below the pivot.
+TEST(PerformanceOracle, FastSweepGivesThePlainBitsOnShuffledLattices) {
+  std::mt19937 random(11);
+  Tally tally;
+  for (const auto& [columns, rows] : {std::pair{24, 8}, std::pair{40, 10}, std::pair{60, 12}}) {
+    Truss lattice = Lattice(columns, rows);
+    std::shuffle(lattice.members.begin(), lattice.members.end(), random);
+    for (TrussMember& member : lattice.members) {
+      if (random() % 2 == 0) std::swap(member.a, member.b);
+    }
+    const AnalysedTruss t = Assembled(lattice);
+    const std::string name = std::to_string(columns) + " x " + std::to_string(rows) + " lattice (" +
+                             std::to_string(t.solver.dofCount) + " equations)";
+    ExpectSameBits(t.solver, name, tally, [&t](SolverTables& solver) {
+      ComputeBarForces(t.bars, t.nodes, t.elements, solver);
+    });
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(tally.solved, 3);
 }
 
 // ---- matrices made for the hard paths ----

@@ -121,6 +121,10 @@ void PlainBackward(GlobalMatrix& m, int n, int from, const Heartbeat& heartbeat)
 // The fast sweep.  Per row the last column (of 1..dofCount) that may hold a
 // nonzero, per column the last row that may; both follow the row exchanges and
 // the fill-in.  The load column is always updated.
+// A forward step with at least this many updates shares its rows among threads;
+// below it the threads would cost more than they save.
+constexpr long long kParallelUpdates = 1 << 16;
+
 class GaussJordan {
  public:
   GaussJordan(GlobalMatrix& m, const Heartbeat& heartbeat)
@@ -133,6 +137,7 @@ class GaussJordan {
   void Solve() {
     if (n_ == 0) return;
     negativeTail_.assign(static_cast<std::size_t>(n_) + 1, false);
+    negativeZeroRow_.assign(static_cast<std::size_t>(n_) + 1, 0);
     for (int r = 1; r <= n_; ++r) TrackNegativeZeros(r, m_.RowFirst(r), RowEnd(r));
     Exchange(1, true);
     for (int p = 1; p <= n_; ++p) {
@@ -245,36 +250,70 @@ class GaussJordan {
     if (!negativeZeros_.empty()) SettleNegativeZeros(p);
     const int last = ColumnEnd(p);
     int lastChanged = 0;
-    for (int i = p + 1; i <= last; ++i) {
+    bool overflow = false;
+    // The rows' updates are independent of each other, so the rows may be shared
+    // among threads: every entry gets the same operations in the same order, and
+    // the bits do not depend on how many threads there are.
+    // Row i's update: whether it had one, and whether a result overflowed.
+    auto update = [&](int i) -> RowResult {
       float* R = Row(i);
       const float f = R[p];
-      if (f == 0) continue;
-      bool negativeZero = EliminateSpan(R, P, f, p, end);
-      R[load] = Eliminated(R[load], P[load], f);
-      negativeZero = negativeZero || IsNegativeZero(R[load]);
+      negativeZeroRow_[static_cast<std::size_t>(i)] = 0;
+      if (f == 0) return {};
+      RowResult result = EliminateRow(R, P, f, p, end);
       // A result too small for a float that takes the sign of a negative one.
-      if (negativeZero) TrackNegativeZeros(i, p, end);
+      if (result.negativeZero) negativeZeroRow_[static_cast<std::size_t>(i)] = 1;
       if (RowEnd(i) < end) RowEnd(i) = end;
-      lastChanged = i;
+      result.updated = true;
+      return result;
+    };
+    const long long updates = static_cast<long long>(last - p) * (end - p + 2);
+    if (updates >= kParallelUpdates) {
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) reduction(max : lastChanged) reduction(|| : overflow)
+#endif
+      for (int i = p + 1; i <= last; ++i) {
+        const RowResult result = update(i);
+        if (result.updated) lastChanged = std::max(lastChanged, i);
+        overflow = overflow || result.overflow;
+      }
+    } else {
+      for (int i = p + 1; i <= last; ++i) {
+        const RowResult result = update(i);
+        if (result.updated) lastChanged = i;
+        overflow = overflow || result.overflow;
+      }
+    }
+    if (overflow) throw Fault("Overflow");
+    for (int i = p + 1; i <= lastChanged; ++i) {
+      if (negativeZeroRow_[static_cast<std::size_t>(i)]) TrackNegativeZeros(i, p, end);
     }
     for (int j = p; j <= end; ++j) ColumnEnd(j) = std::max(ColumnEnd(j), lastChanged);
   }
 
-  // R[j] <- R[j] - P[j] * f for j = from..to, each as Eliminated gives it, with the
-  // overflow noted once for the span; whether a -0 was stored.
-  bool EliminateSpan(float* R, const float* P, float f, int from, int to) {
+  struct RowResult {
+    bool updated = false;       // the row had an update (a nonzero multiplier)
+    bool overflow = false;      // a result beyond a float (NaN cannot arise from floats)
+    bool negativeZero = false;  // a -0 was stored
+  };
+
+  // R[j] <- R[j] - P[j] * f for j = from..to and for the load column, each as
+  // Eliminated gives it; the overflow is noted rather than thrown, so that rows
+  // may be updated on several threads.
+  RowResult EliminateRow(float* R, const float* P, float f, int from, int to) const {
     const Extended fe = f;
-    bool overflow = false, negativeZero = false;
-    for (int j = from; j <= to; ++j) {
+    RowResult result;
+    auto eliminate = [&](int j) {
       const float r =
           static_cast<float>(static_cast<Extended>(R[j]) - static_cast<Extended>(P[j]) * fe);
       R[j] = r;
       const auto bits = std::bit_cast<std::uint32_t>(r);
-      overflow |= (bits & 0x7fffffffu) >= 0x7f800000u;  // inf; NaN cannot arise from floats
-      negativeZero |= bits == 0x80000000u;
-    }
-    if (overflow) throw Fault("Overflow");
-    return negativeZero;
+      result.overflow |= (bits & 0x7fffffffu) >= 0x7f800000u;
+      result.negativeZero |= bits == 0x80000000u;
+    };
+    for (int j = from; j <= to; ++j) eliminate(j);
+    eliminate(n_ + 1);
+    return result;
   }
 
   // After the forward sweep row i is zero left of column i and holds its
@@ -345,6 +384,7 @@ class GaussJordan {
   // The -0 entries below the pivot as (row, column), the load column n + 1.
   std::vector<std::pair<int, int>> negativeZeros_;
   std::vector<std::pair<int, int>> becomePositive_;  // scratch of SettleNegativeZeros
+  std::vector<char> negativeZeroRow_;  // per row: the forward step just stored a -0 in it
 };
 
 void SolveEquations(SolverTables& solver, const Heartbeat& heartbeat) {
