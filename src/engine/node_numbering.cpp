@@ -241,24 +241,21 @@ std::vector<AppliedSymbol> ApplySupportsAndLoads(Structure& structure, NodeTable
     return count >= static_cast<double>(held) ? held : static_cast<std::size_t>(count);
   };
 
+  // One support list, in list order: the nodes it names fixed in its direction.
+  auto fix = [&](float count, const std::vector<float>& list, std::vector<int>& free,
+                 AppliedSymbol::Kind kind) {
+    const std::size_t listed = entries(WholeNumber(count), list.size());
+    for (std::size_t k = 1; k <= listed; ++k) {
+      const std::size_t s = nodeOf(list[k]);
+      if (s == 0) continue;
+      free[s] = 0;
+      applied.push_back({kind, static_cast<int>(s)});
+    }
+  };
   if (structure.structureState == 1) {
     const SupportList& supports = structure.supports;
-    const std::size_t xEntries =
-        entries(WholeNumber(supports.fixedXCount), supports.fixedXNodes.size());
-    for (std::size_t k = 1; k <= xEntries; ++k) {
-      const std::size_t s = nodeOf(supports.fixedXNodes[k]);
-      if (s == 0) continue;
-      nodes.freeX[s] = 0;
-      applied.push_back({AppliedSymbol::SupportX, static_cast<int>(s)});
-    }
-    const std::size_t yEntries =
-        entries(WholeNumber(supports.fixedYCount), supports.fixedYNodes.size());
-    for (std::size_t k = 1; k <= yEntries; ++k) {
-      const std::size_t s = nodeOf(supports.fixedYNodes[k]);
-      if (s == 0) continue;
-      nodes.freeY[s] = 0;
-      applied.push_back({AppliedSymbol::SupportY, static_cast<int>(s)});
-    }
+    fix(supports.fixedXCount, supports.fixedXNodes, nodes.freeX, AppliedSymbol::SupportX);
+    fix(supports.fixedYCount, supports.fixedYNodes, nodes.freeY, AppliedSymbol::SupportY);
   }
 
   const LoadList& loads = structure.loads;
