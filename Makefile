@@ -2,7 +2,7 @@
 # is missing from Debian's packages first.
 
 DEBIAN_PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  libsdl2-dev nlohmann-json3-dev libcli11-dev libpng-dev clang libclang-rt-dev \
+  libsdl2-dev nlohmann-json3-dev libcli11-dev libpng-dev libeigen3-dev clang libclang-rt-dev \
   xvfb xdotool x11-apps imagemagick librsvg2-bin python3
 JOBS ?= $(shell nproc)
 BUILD := build

@@ -1,6 +1,6 @@
 // The double-precision solve, through Analyse: against a dense reference solution
-// on random rigid trusses and against hand-solved trusses; its skyline storage
-// staying within the band of the equation numbers, and its factorization.
+// on random rigid trusses and against hand-solved trusses; the sparse stiffness
+// and its factorization.
 
 #include "engine/double_solver.h"
 
@@ -14,6 +14,7 @@
 
 #include "base/fault.h"
 #include "engine/analyse.h"
+#include "engine/sparse_stiffness.h"
 #include "support/analysed_truss.h"
 #include "support/reference_solution.h"
 #include "support/truss_models.h"
@@ -129,93 +130,107 @@ TEST(SolveDouble, ZeroLengthBarIsDivisionByZero) {
   }
 }
 
-// The skyline holds each column from its first coupled equation down: for a long
-// lattice numbered along its length that is about n x b entries, not n^2.
-TEST(SkylineMatrix, StorageStaysWithinTheBand) {
-  const TrussTables t = MakeTables(Lattice(60, 2));
-  int band = 0;
-  for (int i = 1; i <= t.bars.n; ++i) {
-    const int nodes[2] = {t.nodes.startNode[i], t.nodes.endNode[i]};
-    std::vector<int> codes;
-    for (int q : nodes) {
-      for (int d : {t.numbering.dofX[q], t.numbering.dofY[q]}) {
-        if (d != 0) codes.push_back(d);
-      }
-    }
-    if (!codes.empty()) {
-      band = std::max(band, *std::max_element(codes.begin(), codes.end()) -
-                                *std::min_element(codes.begin(), codes.end()));
+// A SparseStiffness of equations 1..size from a dense symmetric matrix, each
+// equation at its own place.
+SparseStiffness FromDense(const std::vector<std::vector<double>>& dense) {
+  SparseStiffness m;
+  const int size = static_cast<int>(dense.size());
+  m.upper.resize(size, size);
+  m.position.push_back(-1);
+  for (int j = 0; j < size; ++j) {
+    m.position.push_back(j);
+    m.equation.push_back(j + 1);
+    for (int i = 0; i <= j; ++i) {
+      const double v = dense[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      if (v != 0 || i == j) m.upper.insert(i, j) = v;
     }
   }
-  const SkylineMatrix k = AssembleDoubleStiffness(t.bars, t.nodes, t.numbering);
-  const auto n = static_cast<std::size_t>(t.numbering.dofCount);
-  EXPECT_LE(k.StoredEntries(), n * static_cast<std::size_t>(band + 1));
-  EXPECT_LT(k.StoredEntries(), n * n / 20) << "band " << band << ", equations " << n;
+  m.upper.makeCompressed();
+  return m;
+}
 
-  // The skyline holds exactly the dense stiffness.
+// The sparse matrix holds exactly the dense stiffness, a few entries per
+// equation, and the same matrix whatever the order of the bars.
+TEST(SparseStiffness, HoldsTheStiffnessWhateverTheBarOrder) {
+  Truss lattice = Lattice(12, 3);
+  const TrussTables t = MakeTables(lattice);
+  std::mt19937 random(7);
+  std::shuffle(lattice.members.begin(), lattice.members.end(), random);
+  const TrussTables shuffled = MakeTables(lattice);
+  ASSERT_EQ(t.numbering.dofCount, shuffled.numbering.dofCount);
+  const SparseStiffness k =
+      AssembleSparseStiffness(t.bars, t.nodes, t.numbering, BarStiffness::Signed);
+  const SparseStiffness ks = AssembleSparseStiffness(shuffled.bars, shuffled.nodes,
+                                                     shuffled.numbering, BarStiffness::Signed);
+  const auto n = static_cast<std::size_t>(t.numbering.dofCount);
+  ASSERT_EQ(static_cast<std::size_t>(k.Size()), n);
+  EXPECT_LT(static_cast<std::size_t>(k.upper.nonZeros()), 10 * n);
+  EXPECT_EQ(k.upper.nonZeros(), ks.upper.nonZeros());
+
   const auto dense = DenseStiffness(t);
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < n; ++j) {
-      const double expected = dense[i][j];
-      EXPECT_NEAR(k.Get(static_cast<int>(i + 1), static_cast<int>(j + 1)), expected,
-                  1e-12 * std::abs(dense[i][i]))
+    for (std::size_t j = i; j < n; ++j) {
+      const int pi = k.position[i + 1], pj = k.position[j + 1];
+      const double held = k.upper.coeff(std::min(pi, pj), std::max(pi, pj));
+      EXPECT_NEAR(held, dense[i][j], 1e-12 * std::abs(dense[i][i]))
           << "entry " << i + 1 << ", " << j + 1;
     }
   }
+  // The places follow the nodes' places, so both orders of the bars give the
+  // same matrix (up to the order of the sums).
+  for (int column = 0; column < k.Size(); ++column) {
+    SparseStiffness::Matrix::InnerIterator a(k.upper, column), b(ks.upper, column);
+    for (; a && b; ++a, ++b) {
+      ASSERT_EQ(a.row(), b.row()) << "column " << column;
+      EXPECT_NEAR(a.value(), b.value(), 1e-12 * std::abs(k.upper.coeff(column, column)));
+    }
+    EXPECT_FALSE(a || b) << "column " << column;
+  }
 }
 
-// The factorization solves any symmetric positive definite system held in the
-// skyline, here random ones with random column tops.
-TEST(FactorizeLdlt, SolvesRandomSkylineSystems) {
+// The factorization solves symmetric positive definite systems, here random
+// ones with random zero entries.
+TEST(StiffnessFactor, SolvesRandomSystems) {
   std::mt19937 random(11);
+  std::uniform_real_distribution<double> entry(-1, 1);
   for (int trial = 0; trial < 50; ++trial) {
-    const int size = 1 + trial % 25;
-    std::vector<int> top(static_cast<std::size_t>(size + 1));
-    for (int j = 1; j <= size; ++j) {
-      top[static_cast<std::size_t>(j)] = 1 + static_cast<int>(random() % static_cast<unsigned>(j));
-    }
-    SkylineMatrix m(top);
-    std::uniform_real_distribution<double> entry(-1, 1);
-    std::vector<std::vector<double>> dense(static_cast<std::size_t>(size),
-                                           std::vector<double>(static_cast<std::size_t>(size)));
-    for (int j = 1; j <= size; ++j) {
-      for (int i = m.Top(j); i < j; ++i) {
-        m.At(i, j) = entry(random);
-        dense[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)] = m.At(i, j);
-        dense[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)] = m.At(i, j);
+    const auto size = static_cast<std::size_t>(1 + trial % 25);
+    std::vector<std::vector<double>> dense(size, std::vector<double>(size));
+    for (std::size_t j = 0; j < size; ++j) {
+      for (std::size_t i = 0; i < j; ++i) {
+        if (random() % 3 == 0) continue;
+        dense[i][j] = dense[j][i] = entry(random);
       }
     }
     // Diagonal dominance makes the matrix positive definite.
-    for (int j = 1; j <= size; ++j) {
+    for (std::size_t j = 0; j < size; ++j) {
       double sum = 1;
-      for (int i = 1; i <= size; ++i) {
-        sum += std::abs(dense[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)]);
-      }
-      m.At(j, j) = sum;
-      dense[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(j - 1)] = sum;
+      for (std::size_t i = 0; i < size; ++i) sum += std::abs(dense[i][j]);
+      dense[j][j] = sum;
     }
-    std::vector<double> rhs(static_cast<std::size_t>(size + 1));
-    for (int j = 1; j <= size; ++j) rhs[static_cast<std::size_t>(j)] = entry(random);
+    std::vector<double> rhs(size + 1);
+    for (std::size_t j = 1; j <= size; ++j) rhs[j] = entry(random);
     const std::vector<double> expected =
         DenseSolve(dense, std::vector<double>(rhs.begin() + 1, rhs.end()));
-    ASSERT_EQ(FactorizeLdlt(m).status, Factorization::Status::Rigid) << "trial " << trial;
-    SolveFactorized(m, rhs);
-    for (int j = 1; j <= size; ++j) {
-      EXPECT_NEAR(rhs[static_cast<std::size_t>(j)], expected[static_cast<std::size_t>(j - 1)],
-                  1e-12)
-          << "trial " << trial << " unknown " << j;
+    StiffnessFactor factor;
+    ASSERT_EQ(factor.Factorize(FromDense(dense)).status, Factorization::Status::Rigid)
+        << "trial " << trial;
+    factor.Solve(rhs);
+    for (std::size_t j = 1; j <= size; ++j) {
+      EXPECT_NEAR(rhs[j], expected[j - 1], 1e-12) << "trial " << trial << " unknown " << j;
     }
   }
 }
 
-// A pivot fails at 1E-9 of its diagonal, and a negative pivot fails.
-TEST(FactorizeLdlt, PivotLimit) {
+// A pivot fails at 1E-9 of its diagonal, and a negative pivot fails, whichever
+// equation the fill-reducing order takes first.
+TEST(StiffnessFactor, PivotLimit) {
   struct Limit {
     const char* name;
     double d;  // second diagonal
     bool fails;
   };
-  // Second pivot d - 1 against diagonal d.
+  // Pivots 1 and d - 1 against diagonals 1 and d, or d and 1 - 1/d.
   const std::vector<Limit> limits = {
       {"pivot 1E-6 of its diagonal", 1 + 1e-6, false},
       {"pivot 1E-8 of its diagonal", 1 + 1e-8, false},
@@ -224,22 +239,15 @@ TEST(FactorizeLdlt, PivotLimit) {
       {"negative pivot", 0.5, true},
   };
   for (const Limit& c : limits) {
-    SkylineMatrix m({0, 1, 1});
-    m.At(1, 1) = 1;
-    m.At(1, 2) = 1;
-    m.At(2, 2) = c.d;
-    const Factorization f = FactorizeLdlt(m);
-    if (c.fails) {
-      EXPECT_EQ(f.status, Factorization::Status::Mechanism) << c.name;
-      EXPECT_EQ(f.equation, 2) << c.name;
-    } else {
-      EXPECT_EQ(f.status, Factorization::Status::Rigid) << c.name;
-    }
+    StiffnessFactor factor;
+    const Factorization f = factor.Factorize(FromDense({{1, 1}, {1, c.d}}));
+    EXPECT_EQ(f.status, c.fails ? Factorization::Status::Mechanism : Factorization::Status::Rigid)
+        << c.name;
   }
-  SkylineMatrix zero({0, 1});
-  const Factorization f = FactorizeLdlt(zero);
+  StiffnessFactor factor;
+  const Factorization f = factor.Factorize(FromDense({{2, 0}, {0, 0}}));
   EXPECT_EQ(f.status, Factorization::Status::Mechanism) << "a zero diagonal";
-  EXPECT_EQ(f.equation, 1) << "a zero diagonal";
+  EXPECT_EQ(f.equation, 2) << "a zero diagonal";
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "engine/rigidity.h"
 
-#include "engine/double_solver.h"
+#include "engine/sparse_stiffness.h"
 
 namespace truss {
 
 std::optional<int> FindMechanism(const BarTable& bars, const NodeTable& nodes,
                                  const SolverTables& solver, const Heartbeat& heartbeat) {
-  SkylineMatrix matrix = AssembleDoubleStiffness(bars, nodes, solver, BarStiffness::Magnitude);
-  const Factorization result = FactorizeLdlt(matrix, heartbeat);
+  const Factorization result = CheckRigidity(bars, nodes, solver, heartbeat).factorization;
   // A pivot that is not a finite number says nothing about rigidity; the
   // single-precision solve then goes its own way, unchanged.
   if (result.status == Factorization::Status::Mechanism) return result.equation;

@@ -1,9 +1,10 @@
 // The rigidity check: before the single-precision solve, the stiffness of the free
 // directions is assembled again in double precision from the bar table, from the
 // magnitudes of the bars' E * A (so that the geometry alone decides), and
-// factorized by LDL^T in equation order.  A pivot at most 1E-9 times its
-// equation's diagonal entry before the factorization means the structure is a
-// mechanism, whose single-precision results would mean nothing.
+// factorized by sparse LDL^T (see sparse_stiffness.h).  A pivot at most 1E-9 times
+// its equation's diagonal entry before the factorization means the structure is a
+// mechanism, whose single-precision results would mean nothing; the equation
+// named is the first in the order of the equation numbers that can move.
 #pragma once
 
 #include <optional>

@@ -1,0 +1,121 @@
+// The stiffness of the free directions in double precision, straight from the bar
+// table (no 7-decimal rounding), as a sparse symmetric matrix factorized by LDL^T
+// in a fill-reducing order (approximate minimum degree), so that the cost follows
+// the structure and not the order of its bars.  Shared by the rigidity check and
+// the double-precision solve; it reads the bar and node tables and the equation
+// numbers and never touches the float tables.
+//
+// Before the ordering, the equations are put in the order of their nodes' places
+// (by x, then y): a structure gives the same matrix whatever the order of its bars,
+// and the ordering and the factorization work on a matrix whose neighbours are
+// near each other in memory.
+#pragma once
+
+#include <Eigen/SparseCore>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/fault.h"
+#include "engine/solver.h"
+#include "model/node_table.h"
+#include "model/structure.h"
+
+namespace truss {
+
+// One bar's geometry and stiffness in double from its stored float coordinates.
+// Cosine and sine follow the bar's left-to-right orientation (end 1 to end 2 for
+// a vertical bar), as the bar forces need; the stiffness does not depend on it.
+struct DoubleBar {
+  double length = 0;
+  double cosine = 0, sine = 0;
+  double k = 0;  // E * A / length
+  // The equation numbers of x and y at end 1 and end 2 (0 = supported).
+  int code[4] = {0, 0, 0, 0};
+};
+
+// Fault "Division by zero" for a bar of zero length, as the element matrices give.
+DoubleBar MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const SolverTables& numbering,
+                        int bar);
+
+// The element stiffness k * [c^2, cs; cs, s^2] pattern, rows and columns in the
+// element order x1, y1, x2, y2.
+double ElementStiffness(const DoubleBar& bar, int row, int column);
+
+// Which stiffness a bar brings: its own E * A / length, or its magnitude, which
+// makes the matrix positive semi-definite whatever the signs of the moduli and
+// so tells the structure's rigidity from its geometry alone.
+enum class BarStiffness { Signed, Magnitude };
+
+// The upper triangle of the stiffness of equations 1..size, each equation at its
+// place in the order of the nodes' places.
+struct SparseStiffness {
+  using Index = std::int64_t;
+  using Matrix = Eigen::SparseMatrix<double, Eigen::ColMajor, Index>;
+  Matrix upper;
+  std::vector<int> position;  // equation 1..size -> row and column (from 0)
+  std::vector<int> equation;  // row and column -> equation
+
+  int Size() const { return static_cast<int>(equation.size()); }
+};
+
+// Every bar's element stiffness added at its equation numbers, supported
+// directions and equations beyond `size` left out (all equations when `size` is
+// negative).  Fault "Division by zero" for a bar of zero length.
+SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& nodes,
+                                        const SolverTables& numbering, BarStiffness stiffness,
+                                        int size = -1);
+
+// How a factorization ended.
+struct Factorization {
+  enum class Status {
+    Rigid,      // every pivot passed
+    Mechanism,  // `equation` can move (see FirstMovingEquation for which)
+    NotFinite,  // a pivot came out infinite or not a number
+    Singular,   // rigid, but the stiffnesses of bars of negative modulus cancel
+  };
+  Status status = Status::Rigid;
+  int equation = 0;
+};
+
+// A pivot fails when it is negative, when its equation's diagonal was 0, or when
+// it is at most this fraction of that diagonal: the equation then has (next to)
+// no stiffness of its own once the equations eliminated before it move with it.
+inline constexpr double kPivotFraction = 1E-9;
+
+// LDL^T of a SparseStiffness in a fill-reducing order.
+class StiffnessFactor {
+ public:
+  StiffnessFactor();
+  ~StiffnessFactor();
+  StiffnessFactor(StiffnessFactor&&) noexcept;
+  StiffnessFactor& operator=(StiffnessFactor&&) noexcept;
+
+  // Mechanism names the equation of the first pivot that fails in the factor's
+  // order.
+  Factorization Factorize(const SparseStiffness& matrix);
+
+  // Solves K x = rhs in place after a Rigid factorization; rhs is per equation
+  // 0..size (entry 0 unused).
+  void Solve(std::vector<double>& rhs) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The rigidity check of the free directions from the magnitudes of the bars'
+// stiffness.  Rigid: `factor` holds the factorization (of BarStiffness::Magnitude).
+// Mechanism: `equation` is the first equation that can move in the order of the
+// equation numbers: the smallest j whose equations 1..j can move while every
+// later one is held, found by halving over the leading blocks.  The heartbeat is
+// called between the factorizations.
+struct RigidityResult {
+  Factorization factorization;
+  SparseStiffness matrix;
+  StiffnessFactor factor;
+};
+RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
+                             const SolverTables& numbering, const Heartbeat& heartbeat = {});
+
+}  // namespace truss
