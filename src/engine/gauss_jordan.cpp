@@ -50,6 +50,7 @@
 
 #include "base/fault.h"
 #include "base/real.h"
+#include "engine/row_update.h"
 #include "engine/solver.h"
 
 namespace truss {
@@ -293,7 +294,7 @@ class GaussJordan {
 
   struct RowResult {
     bool updated = false;       // the row had an update (a nonzero multiplier)
-    bool overflow = false;      // a result beyond a float (NaN cannot arise from floats)
+    bool overflow = false;      // a result beyond a float
     bool negativeZero = false;  // a -0 was stored
   };
 
@@ -301,19 +302,9 @@ class GaussJordan {
   // Eliminated gives it; the overflow is noted rather than thrown, so that rows
   // may be updated on several threads.
   RowResult EliminateRow(float* R, const float* P, float f, int from, int to) const {
-    const Extended fe = f;
-    RowResult result;
-    auto eliminate = [&](int j) {
-      const float r =
-          static_cast<float>(static_cast<Extended>(R[j]) - static_cast<Extended>(P[j]) * fe);
-      R[j] = r;
-      const auto bits = std::bit_cast<std::uint32_t>(r);
-      result.overflow |= (bits & 0x7fffffffu) >= 0x7f800000u;
-      result.negativeZero |= bits == 0x80000000u;
-    };
-    for (int j = from; j <= to; ++j) eliminate(j);
-    eliminate(n_ + 1);
-    return result;
+    RowUpdate update = EliminateSpan(R, P, f, from, to);
+    update |= EliminateSpanExtended(R, P, f, n_ + 1, n_ + 1);
+    return {false, update.overflow, update.negativeZero};
   }
 
   // After the forward sweep row i is zero left of column i and holds its
