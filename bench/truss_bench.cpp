@@ -1,11 +1,34 @@
-// Benchmarks of the analysis on generated lattices and bridges of about 100, 1000,
-// 4000 and 20000 bars: each phase on its own, the plain elimination beside the
-// banded one on the small lattices, and whole truss-solve runs (single and double
-// precision) with the peak memory of the process.  At the end a table gives the
-// milliseconds per phase and structure, and the goals are checked: the banded
-// solve at least 50 times the plain one on the 1000-bar lattice with the same
-// bits, truss-solve on the 20000-bar lattice under 2 s and 500 MB, and at most 8
-// times the time of the 4000-bar lattice.
+// Benchmarks of the analysis on generated structures, each written as a structure
+// file into the bench's folder.
+//
+// The lattices and bridges of about 100, 1000, 4000 and 20000 bars: each phase on
+// its own, the plain elimination beside the banded one on the small lattices, and
+// whole truss-solve runs (single and double precision) with the peak memory of the
+// process.
+//
+// The slow-file cases, whole truss-solve runs only: a 160 x 16 lattice with its
+// bars in lattice order and shuffled (single precision); a wheel whose hub, node
+// 1, is joined to 2000 rim nodes (single); lattices whose places all fall into
+// one bucket of the hash the node numbering used before it sorted the places,
+// beside lattices of randomly moved places of the same file size (single, and the
+// numbering on its own); 194 x 26, 810 x 26 and 12650 x 26 lattices in lattice
+// order and shuffled (double precision), each beside a scipy sparse solve of the
+// same file (bench/scipy_solve.py, its whole process timed the same way) whose
+// displacements must agree with truss-solve's; and single precision on the
+// largest lattice, which must end at once with "Out of memory".
+//
+// At the end a table gives the milliseconds per phase and structure and the goals
+// are checked: the banded solve at least 50 times the plain one on the 1000-bar
+// lattice with the same bits, truss-solve on the 20000-bar lattice under 2 s and
+// 500 MB and at most 8 times the time of the 4000-bar lattice; the shuffled 160 x
+// 16 lattice under 5 s, the wheel under 2 s, the 6.3 MB hash file under 1 s; in
+// double precision the 194 x 26 lattices in under half of scipy's time and the
+// 12650 x 26 ones in under a quarter of it with under 70 % of its peak memory.
+//
+// A whole-process run that takes longer than TRUSS_BENCH_TIMEOUT seconds (120
+// unless set) is stopped and its row failed; TRUSS_BENCH_LARGEST_COLUMNS (12650
+// unless set) sets the columns of the largest lattices, to try their rows at a
+// smaller size.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,18 +39,26 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cases.h"
 #include "engine/analyse.h"
 #include "engine/element_matrices.h"
 #include "engine/node_numbering.h"
@@ -40,12 +71,68 @@
 namespace truss::bench {
 namespace {
 
+// A whole-process run of a case's file.
+enum class Tool {
+  Single,             // truss-solve
+  Double,             // truss-solve --precision double
+  SingleOutOfMemory,  // truss-solve, which must stop with "Out of memory"
+  Scipy,              // bench/scipy_solve.py
+};
+
+std::string Phase(Tool tool) {
+  switch (tool) {
+    case Tool::Single:
+    case Tool::SingleOutOfMemory:
+      return "truss-solve";
+    case Tool::Double:
+      return "truss-solve-double";
+    case Tool::Scipy:
+      return "scipy";
+  }
+  return "";
+}
+
 struct Case {
   std::string name;
+  std::function<Structure()> make;
+  bool phases = false;     // every phase in process, read to forces
+  bool numbering = false;  // the numbering on its own in process
+  bool hashCheck = false;  // how the old numbering's hash table holds the places
+  bool once = false;       // the whole-process runs are long: one each
+  std::vector<Tool> tools;
+
+  // Made when a benchmark first needs the case.
+  bool made = false;
   Structure structure;
   std::filesystem::path file;
   std::string content;
+  std::optional<OldHashBuckets> oldHash;
+  // This run of the bench wrote truss-solve --precision double's results.
+  bool doubleSolved = false;
+
+  // The structure, its file, and what the in-process phases read.
+  void Make(const std::filesystem::path& folder) {
+    if (made) return;
+    made = true;
+    structure = make();
+    file = folder / (name + ".kce");
+    WriteStructureFile(structure, file);
+    if (phases || numbering || hashCheck) content = ReadWholeFile(file);
+    // From the file, as the program reads it.
+    if (hashCheck) oldHash = OldNumberingBuckets(ReadStructure(content).bars);
+    if (!phases && !numbering) {
+      structure = Structure{};
+      content.clear();
+    }
+  }
+  std::filesystem::path Output(const std::string& phase) const {
+    return file.parent_path() / (name + "." + phase + ".out");
+  }
 };
+
+std::filesystem::path Folder() {
+  return std::filesystem::temp_directory_path() / "truss-bench";
+}
 
 // Everything up to the assembled, loaded matrix, as the program builds it.
 struct Model {
@@ -69,34 +156,98 @@ struct Model {
   }
 };
 
-std::vector<std::unique_ptr<Case>> MakeCases(const std::filesystem::path& folder) {
+int EnvironmentNumber(const char* name, int otherwise) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return otherwise;
+  const int value = std::atoi(text);
+  return value > 0 ? value : otherwise;
+}
+
+int LargestColumns() {
+  return EnvironmentNumber("TRUSS_BENCH_LARGEST_COLUMNS", 12650);
+}
+
+// The order of the shuffled bars.
+constexpr std::uint64_t kShuffleSeed = 20260101;
+
+std::vector<std::unique_ptr<Case>> MakeCases(bool scipy) {
   std::vector<std::unique_ptr<Case>> cases;
-  auto add = [&](std::string name, Structure s) {
+  auto add = [&](std::string name, std::function<Structure()> make) -> Case& {
     auto c = std::make_unique<Case>();
     c->name = std::move(name);
-    c->structure = std::move(s);
-    c->file = folder / (c->name + ".kce");
-    WriteStructureFile(c->structure, c->file);
-    c->content = ReadWholeFile(c->file);
+    c->make = std::move(make);
     cases.push_back(std::move(c));
+    return *cases.back();
   };
-  add("lattice-100", Lattice(4, 8));
-  add("lattice-1000", Lattice(20, 16));
-  add("lattice-4000", Lattice(80, 16));
-  add("lattice-20000", Lattice(400, 16));
-  add("bridge-1000", Bridge(143));
-  add("bridge-4000", Bridge(571));
-  add("bridge-20000", Bridge(2857));
+  auto phased = [&](std::string name, std::function<Structure()> make) {
+    Case& c = add(std::move(name), std::move(make));
+    c.phases = true;
+    c.tools = {Tool::Single, Tool::Double};
+  };
+  phased("lattice-100", [] { return Lattice(4, 8); });
+  phased("lattice-1000", [] { return Lattice(20, 16); });
+  phased("lattice-4000", [] { return Lattice(80, 16); });
+  phased("lattice-20000", [] { return Lattice(400, 16); });
+  phased("bridge-1000", [] { return Bridge(143); });
+  phased("bridge-4000", [] { return Bridge(571); });
+  phased("bridge-20000", [] { return Bridge(2857); });
+
+  add("lattice-160x16", [] { return Lattice(160, 16); }).tools = {Tool::Single};
+  Case& shuffled =
+      add("lattice-160x16-shuffled", [] { return Shuffled(Lattice(160, 16), kShuffleSeed); });
+  shuffled.tools = {Tool::Single};
+  shuffled.once = true;
+  Case& wheel = add("wheel-2000", [] { return Wheel(2000); });
+  wheel.tools = {Tool::Single};
+  wheel.once = true;
+  for (const auto& [size, columns] : {std::pair{"3.2MB", 1858}, std::pair{"6.3MB", 3604}}) {
+    for (const Places places : {Places::Colliding, Places::Random}) {
+      const std::string kind = places == Places::Colliding ? "crafted" : "random";
+      Case& c = add("hash-" + kind + "-" + size,
+                    [columns, places] { return HashLattice(columns, places); });
+      c.numbering = true;
+      c.hashCheck = true;
+      c.tools = {Tool::Single};
+    }
+  }
+  std::vector<Tool> compared = {Tool::Double};
+  if (scipy) compared.push_back(Tool::Scipy);
+  for (const int columns : {194, 810, LargestColumns()}) {
+    const std::string name = "lattice-" + std::to_string(columns) + "x26";
+    Case& natural = add(name, [columns] { return Lattice(columns, 26); });
+    natural.tools = compared;
+    if (columns == LargestColumns())
+      natural.tools.insert(natural.tools.begin(), Tool::SingleOutOfMemory);
+    natural.once = true;
+    Case& mixed =
+        add(name + "-shuffled", [columns] { return Shuffled(Lattice(columns, 26), kShuffleSeed); });
+    mixed.tools = compared;
+    mixed.once = true;
+  }
   return cases;
 }
 
 // The option under which the bench runs one program for the parent bench: it
-// writes the program's wall time in seconds and its peak resident memory in KB to
-// a file.  The program is started from this fresh small process, because a child
-// started straight from the bench would count the bench's own memory as its peak.
+// writes the program's wall time in seconds, its peak resident memory in KB, its
+// exit status (128 + the signal when a signal ended it) and whether it was
+// stopped at the time limit to a file.  The program is started from this fresh
+// small process, because a child started straight from the bench would count the
+// bench's own memory as its peak.
 constexpr const char* kMeasureChild = "--measure-child";
 
-int MeasureChild(const char* resultFile, char** program) {
+pid_t measuredChild = 0;
+volatile std::sig_atomic_t timedOut = 0;
+
+void StopAtTimeLimit(int) {
+  timedOut = 1;
+  kill(measuredChild, SIGKILL);
+}
+
+int MeasureChild(const char* resultFile, const char* limitSeconds, char** program) {
+  struct sigaction action {};
+  action.sa_handler = StopAtTimeLimit;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) return 126;
@@ -104,47 +255,230 @@ int MeasureChild(const char* resultFile, char** program) {
     execv(program[0], program);
     _exit(127);
   }
+  measuredChild = pid;
+  alarm(static_cast<unsigned>(std::max(1, std::atoi(limitSeconds))));
   int status = 0;
   rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return 126;
+  pid_t waited = 0;
+  do {
+    waited = wait4(pid, &status, 0, &usage);
+  } while (waited < 0 && errno == EINTR);
+  alarm(0);
+  if (waited != pid) return 126;
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  std::ofstream(resultFile) << seconds.count() << " " << usage.ru_maxrss << "\n";
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ofstream(resultFile) << seconds.count() << " " << usage.ru_maxrss << " " << code << " "
+                            << (timedOut ? 1 : 0) << "\n";
+  return 0;
 }
 
-// Runs truss-solve on the case's file, its output thrown away: the time of each
-// run, and the largest peak resident memory of the runs in MB.
-void RunTool(benchmark::State& state, const Case& c, const std::vector<std::string>& options) {
+struct ProcessEnd {
+  double seconds = 0;
+  long peakKb = 0;
+  int status = -1;  // -1: no measurement
+  bool timedOut = false;
+  std::string firstErrorLine;  // of its standard error
+};
+
+int TimeLimitSeconds() {
+  return EnvironmentNumber("TRUSS_BENCH_TIMEOUT", 120);
+}
+
+// Runs `command` (its program named by path) through a measuring child, its
+// standard output into `out` and its standard error into `err`.
+ProcessEnd RunMeasured(std::vector<std::string> command, const std::filesystem::path& out,
+                       const std::filesystem::path& err) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string result = (c.file.parent_path() / "measure.txt").string();
-  const std::string tool = std::string(TRUSS_BINARY_DIR) + "/truss-solve";
-  std::vector<std::string> words = {self, kMeasureChild, result, tool};
-  words.insert(words.end(), options.begin(), options.end());
-  words.push_back(c.file.string());
+  const std::string result = (Folder() / "measure.txt").string();
+  std::vector<std::string> words = {self, kMeasureChild, result,
+                                    std::to_string(TimeLimitSeconds())};
+  words.insert(words.end(), command.begin(), command.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  long peakKb = 0;
-  for (auto _ : state) {
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError(("failed: " + tool + " on " + c.file.string()).c_str());
-      break;
-    }
-    double seconds = 0;
-    long kb = 0;
-    std::ifstream(result) >> seconds >> kb;
-    state.SetIterationTime(seconds);
-    peakKb = std::max(peakKb, kb);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ProcessEnd end;
+  std::filesystem::remove(result);
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
+      waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    int stopped = 0;
+    std::ifstream(result) >> end.seconds >> end.peakKb >> end.status >> stopped;
+    end.timedOut = stopped != 0;
   }
   posix_spawn_file_actions_destroy(&actions);
+  std::ifstream errors(err);
+  std::getline(errors, end.firstErrorLine);
+  return end;
+}
+
+// Whether /usr/bin/python3 has what bench/scipy_solve.py imports.
+bool HaveScipy() {
+  const std::filesystem::path sink = "/dev/null";
+  const ProcessEnd end =
+      RunMeasured({"/usr/bin/python3", "-c", "import numpy, scipy.sparse.linalg"}, sink, sink);
+  return end.status == 0;
+}
+
+// A whole file, of any size.
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The displacements ux, uy of every node of truss-solve's JSON, in node order; a
+// value that is not a number is NaN.
+std::vector<double> JsonDisplacements(const std::string& text) {
+  std::vector<double> u;
+  const std::size_t nodes = text.find("\"nodes\":");
+  if (nodes == std::string::npos) return u;
+  const std::size_t bars = text.find("\"bars\":", nodes);
+  for (std::size_t at = nodes;;) {
+    const std::size_t ux = text.find("\"ux\":", at);
+    const std::size_t uy = ux == std::string::npos ? ux : text.find("\"uy\":", ux);
+    if (uy == std::string::npos || uy > bars) break;
+    for (const std::size_t key : {ux, uy}) {
+      const char* begin = text.c_str() + key + 5;
+      char* stop = nullptr;
+      const double value = std::strtod(begin, &stop);
+      u.push_back(stop == begin ? std::numeric_limits<double>::quiet_NaN() : value);
+    }
+    at = uy;
+  }
+  return u;
+}
+
+// The displacements scipy_solve.py wrote, in node order.
+std::vector<double> ScipyDisplacements(const Case& c) {
+  std::ifstream in(c.Output("scipy-displacements"), std::ios::binary);
+  std::vector<double> u;
+  for (double v = 0; in.read(reinterpret_cast<char*>(&v), sizeof v);) u.push_back(v);
+  return u;
+}
+
+// The largest difference of two solutions' displacements as a fraction of the
+// largest displacement of `reference`; infinite when they are not of the same
+// nodes.
+double DisplacementDifference(const std::vector<double>& u, const std::vector<double>& reference) {
+  if (u.empty() || u.size() != reference.size()) return std::numeric_limits<double>::infinity();
+  double largest = 0, difference = 0;
+  for (std::size_t k = 0; k < u.size(); ++k) {
+    largest = std::max(largest, std::abs(reference[k]));
+    const double d = std::abs(u[k] - reference[k]);
+    if (std::isnan(d)) return d;
+    difference = std::max(difference, d);
+  }
+  return largest > 0 ? difference / largest : difference;
+}
+
+// ||K u - f|| / ||f|| over the free directions of the case's file, K summed in
+// double from every bar's E * A / L * [c^2, cs; cs, s^2], as both solvers build
+// it; u holds x and y of every node in node order.  Infinite when u is not of
+// the file's nodes.
+double Residual(const Case& c, const std::vector<double>& u) {
+  Structure s = ReadStructure(FileText(c.file));
+  NodeTable nodes;
+  NumberNodes(s.bars, CountNodes(s.bars), nodes);
+  ApplySupportsAndLoads(s, nodes);
+  const auto count = static_cast<std::size_t>(nodes.nodeCount);
+  if (u.size() != 2 * count) return std::numeric_limits<double>::infinity();
+  std::vector<double> ku(2 * count, 0.0);
+  for (std::size_t b = 1; b <= static_cast<std::size_t>(s.bars.n); ++b) {
+    const double x1 = s.bars.x1[b], y1 = s.bars.y1[b], x2 = s.bars.x2[b], y2 = s.bars.y2[b];
+    const double length = std::sqrt((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2));
+    const double k = static_cast<double>(s.bars.E[b]) * static_cast<double>(s.bars.A[b]) / length;
+    const double d[4] = {(x2 - x1) / length, (y2 - y1) / length, (x1 - x2) / length,
+                         (y1 - y2) / length};
+    const auto start = static_cast<std::size_t>(nodes.startNode[b] - 1);
+    const auto end = static_cast<std::size_t>(nodes.endNode[b] - 1);
+    const std::size_t at[4] = {2 * start, 2 * start + 1, 2 * end, 2 * end + 1};
+    double stretch = 0;
+    for (int a = 0; a < 4; ++a) stretch += d[a] * u[at[a]];
+    for (int a = 0; a < 4; ++a) ku[at[a]] += k * d[a] * stretch;
+  }
+  double misfit = 0, load = 0;
+  for (std::size_t n = 1; n <= count; ++n) {
+    const double f[2] = {nodes.loadX[n], nodes.loadY[n]};
+    const bool free[2] = {nodes.freeX[n] != 0, nodes.freeY[n] != 0};
+    for (std::size_t a = 0; a < 2; ++a) {
+      if (!free[a]) continue;
+      const double r = ku[2 * (n - 1) + a] - f[a];
+      misfit += r * r;
+      load += f[a] * f[a];
+    }
+  }
+  return load > 0 ? std::sqrt(misfit / load) : std::sqrt(misfit);
+}
+
+// Displacements that differ by less than this fraction of the largest one agree.
+constexpr double kAgreement = 1E-6;
+
+// How truss-solve's double-precision solution compares with scipy's: their
+// difference, and when that is not within kAgreement (a structure whose
+// equations lose more digits than that, such as a long slender cantilever) the
+// residual of each, which tells whether the two are equally good solutions.
+void CompareWithScipy(benchmark::State& state, const Case& c) {
+  const std::vector<double> tool = JsonDisplacements(FileText(c.Output(Phase(Tool::Double))));
+  const std::vector<double> scipy = ScipyDisplacements(c);
+  const double difference = DisplacementDifference(tool, scipy);
+  state.counters["difference"] = difference;
+  if (difference < kAgreement) return;
+  state.counters["tool_residual"] = Residual(c, tool);
+  state.counters["scipy_residual"] = Residual(c, scipy);
+}
+
+// Runs the tool on the case's file: the time of each run and the largest peak
+// resident memory of the runs in MB.  A run that does not end as it should
+// fails the row with what it said.
+void RunTool(benchmark::State& state, Case& c, Tool tool) {
+  c.Make(Folder());
+  const std::string phase = Phase(tool);
+  const std::filesystem::path out = c.Output(phase), err = c.Output(phase + "-errors");
+  std::vector<std::string> command;
+  if (tool == Tool::Scipy) {
+    command = {"/usr/bin/python3", std::string(TRUSS_SOURCE_DIR) + "/bench/scipy_solve.py",
+               c.file.string(), c.Output("scipy-displacements").string()};
+  } else {
+    command = {std::string(TRUSS_BINARY_DIR) + "/truss-solve", "--format", "json"};
+    if (tool == Tool::Double) command.insert(command.end(), {"--precision", "double"});
+    command.push_back(c.file.string());
+  }
+  if (tool == Tool::Double) c.doubleSolved = false;
+  const bool refusal = tool == Tool::SingleOutOfMemory;
+  long peakKb = 0;
+  for (auto _ : state) {
+    const ProcessEnd end = RunMeasured(command, out, err);
+    std::string failure;
+    if (end.status < 0) {
+      failure = "not measured";
+    } else if (end.timedOut) {
+      failure = "timed out after " + std::to_string(TimeLimitSeconds()) + " s";
+    } else if (refusal && (end.status != 1 || end.firstErrorLine != "Out of memory")) {
+      failure = "not refused: exit status " + std::to_string(end.status) + ", \"" +
+                end.firstErrorLine + "\"";
+    } else if (!refusal && end.status != 0) {
+      failure = end.firstErrorLine == "Out of memory"
+                    ? end.firstErrorLine
+                    : "exit status " + std::to_string(end.status) + ": " + end.firstErrorLine;
+    }
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      break;
+    }
+    state.SetIterationTime(end.seconds);
+    peakKb = std::max(peakKb, end.peakKb);
+  }
   state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024;
+  if (state.error_occurred()) return;
+  if (refusal) state.counters["refused"] = 1;
+  if (tool == Tool::Double) c.doubleSolved = true;
+  if (tool == Tool::Scipy && c.doubleSolved) CompareWithScipy(state, c);
 }
 
 // The plain elimination is dofCount^3: only on the small structures.
@@ -152,76 +486,88 @@ bool PlainIsAffordable(const Case& c) {
   return c.structure.bars.n <= 1500;
 }
 
-void Register(const Case& c) {
+void Register(Case& c) {
   const std::string& n = c.name;
+  // The small structures are made at once: the plain elimination's row depends on
+  // the bar count.  The others when a benchmark first needs them.
+  if (c.phases) c.Make(Folder());
   auto reg = [&](const std::string& phase, auto fn) {
     auto* b = benchmark::RegisterBenchmark((n + "/" + phase).c_str(), fn);
     b->Unit(benchmark::kMillisecond);
-    // The runs of truss-solve are timed by the process that starts them.
-    if (phase.starts_with("truss-solve"))
+    // The whole-process runs are timed by the process that starts them.
+    if (phase.starts_with("truss-solve") || phase == "scipy") {
       b->UseManualTime();
-    else
+      if (c.once) b->Iterations(1);
+    } else {
       b->UseRealTime();
+    }
   };
-  reg("read", [&c](benchmark::State& st) {
-    for (auto _ : st) benchmark::DoNotOptimize(ReadStructure(c.content));
-  });
-  reg("numbering", [&c](benchmark::State& st) {
-    for (auto _ : st) {
-      NodeTable nodes;
-      NumberNodes(c.structure.bars, CountNodes(c.structure.bars), nodes);
-      benchmark::DoNotOptimize(nodes.nodeCount);
-    }
-  });
-  reg("elements", [&c](benchmark::State& st) {
-    for (auto _ : st) {
-      ElementTable elements;
-      BuildElementMatrices(c.structure.bars, elements);
-      benchmark::DoNotOptimize(elements.barLength.data());
-    }
-  });
-  reg("assembly", [&c](benchmark::State& st) {
-    Model m(c);
-    for (auto _ : st) m.Assemble();
-  });
-  reg("rigidity", [&c](benchmark::State& st) {
-    Model m(c);
-    for (auto _ : st) benchmark::DoNotOptimize(FindMechanism(m.structure.bars, m.nodes, m.solver));
-  });
-  reg("solve", [&c](benchmark::State& st) {
-    Model m(c);
-    for (auto _ : st) {
-      st.PauseTiming();
-      m.Assemble();
-      st.ResumeTiming();
-      SolveEquations(m.solver);
-    }
-  });
-  if (PlainIsAffordable(c)) {
-    reg("solve-plain", [&c](benchmark::State& st) {
+  if (c.phases) {
+    reg("read", [&c](benchmark::State& st) {
+      for (auto _ : st) benchmark::DoNotOptimize(ReadStructure(c.content));
+    });
+  }
+  if (c.phases || c.numbering) {
+    reg("numbering", [&c](benchmark::State& st) {
+      c.Make(Folder());
+      for (auto _ : st) {
+        NodeTable nodes;
+        NumberNodes(c.structure.bars, CountNodes(c.structure.bars), nodes);
+        benchmark::DoNotOptimize(nodes.nodeCount);
+      }
+    });
+  }
+  if (c.phases) {
+    reg("elements", [&c](benchmark::State& st) {
+      for (auto _ : st) {
+        ElementTable elements;
+        BuildElementMatrices(c.structure.bars, elements);
+        benchmark::DoNotOptimize(elements.barLength.data());
+      }
+    });
+    reg("assembly", [&c](benchmark::State& st) {
+      Model m(c);
+      for (auto _ : st) m.Assemble();
+    });
+    reg("rigidity", [&c](benchmark::State& st) {
+      Model m(c);
+      for (auto _ : st)
+        benchmark::DoNotOptimize(FindMechanism(m.structure.bars, m.nodes, m.solver));
+    });
+    reg("solve", [&c](benchmark::State& st) {
       Model m(c);
       for (auto _ : st) {
         st.PauseTiming();
         m.Assemble();
         st.ResumeTiming();
-        SolveEquationsPlain(m.solver);
+        SolveEquations(m.solver);
+      }
+    });
+    if (PlainIsAffordable(c)) {
+      reg("solve-plain", [&c](benchmark::State& st) {
+        Model m(c);
+        for (auto _ : st) {
+          st.PauseTiming();
+          m.Assemble();
+          st.ResumeTiming();
+          SolveEquationsPlain(m.solver);
+        }
+      });
+    }
+    reg("forces", [&c](benchmark::State& st) {
+      Model m(c);
+      SolveEquations(m.solver);
+      for (auto _ : st) {
+        m.solver.axialU1.clear();
+        m.solver.axialU2.clear();
+        m.solver.barForce.clear();
+        ComputeBarForces(m.structure.bars, m.nodes, m.elements, m.solver);
       }
     });
   }
-  reg("forces", [&c](benchmark::State& st) {
-    Model m(c);
-    SolveEquations(m.solver);
-    for (auto _ : st) {
-      m.solver.axialU1.clear();
-      m.solver.axialU2.clear();
-      m.solver.barForce.clear();
-      ComputeBarForces(m.structure.bars, m.nodes, m.elements, m.solver);
-    }
-  });
-  reg("truss-solve", [&c](benchmark::State& st) { RunTool(st, c, {"--format", "json"}); });
-  reg("truss-solve-double", [&c](benchmark::State& st) {
-    RunTool(st, c, {"--format", "json", "--precision", "double"});
-  });
+  for (const Tool tool : c.tools) {
+    reg(Phase(tool), [&c, tool](benchmark::State& st) { RunTool(st, c, tool); });
+  }
 }
 
 // Whether the banded and the plain elimination of the case give the same bits in
@@ -252,24 +598,42 @@ bool SweepsAgree(const Case& c) {
 // the goals.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
-  explicit TableReporter(std::string sweepCheck) : sweepCheck_(std::move(sweepCheck)) {}
+  TableReporter(std::string sweepCheck, const std::vector<std::unique_ptr<Case>>& cases)
+      : sweepCheck_(std::move(sweepCheck)), cases_(cases) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const std::string name = run.benchmark_name();
       const auto slash = name.find('/');
-      if (slash == std::string::npos || run.error_occurred) continue;
+      if (slash == std::string::npos) continue;
       const std::string structure = name.substr(0, slash);
       std::string phase = name.substr(slash + 1);
       phase = phase.substr(0, phase.find('/'));
-      if (!times_.count(structure)) order_.push_back(structure);
+      if (!cells_.count(structure)) order_.push_back(structure);
       Column(phase);
-      times_[structure][phase] = run.GetAdjustedRealTime();
+      Cell& cell = cells_[structure][phase];
+      if (run.error_occurred) {
+        cell.failure = run.error_message;
+        failures_.push_back(structure + "/" + phase + ": " + run.error_message);
+        continue;
+      }
+      cell.value = run.GetAdjustedRealTime();
+      cell.refused = run.counters.count("refused") > 0;
       if (const auto peak = run.counters.find("peak_MB"); peak != run.counters.end()) {
         const std::string column = phase + " MB";
         Column(column);
-        times_[structure][column] = peak->second;
+        cells_[structure][column].value = peak->second;
+      }
+      if (const auto d = run.counters.find("difference"); d != run.counters.end()) {
+        Column("difference");
+        cells_[structure]["difference"].value = d->second;
+      }
+      // Shown in the goals only.
+      for (const auto& [counter, shown] : {std::pair{"tool_residual", "tool residual"},
+                                           std::pair{"scipy_residual", "scipy residual"}}) {
+        if (const auto r = run.counters.find(counter); r != run.counters.end())
+          cells_[structure][shown].value = r->second;
       }
     }
   }
@@ -277,25 +641,33 @@ class TableReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::ostream& out = GetOutputStream();
-    out << "\nmilliseconds per run (MB: peak resident memory of truss-solve)\n"
-        << std::left << std::setw(15) << "structure";
+    std::size_t width = 15;
+    for (const auto& s : order_) width = std::max(width, s.size() + 1);
+    out << "\nmilliseconds per run (MB: peak resident memory of the process; difference: the "
+           "largest difference of\ntruss-solve's and scipy's displacements in double precision, "
+           "as a fraction of the largest displacement)\n"
+        << std::left << std::setw(static_cast<int>(width)) << "structure";
     for (const auto& p : phases_) out << std::right << std::setw(12) << Label(p);
     out << "\n";
     for (const auto& s : order_) {
-      out << std::left << std::setw(15) << s;
-      for (const auto& p : phases_) {
-        out << std::right << std::setw(12);
-        if (times_[s].count(p))
-          out << std::fixed << std::setprecision(p.ends_with("MB") ? 0 : 2) << times_[s][p];
-        else
-          out << "-";
-      }
+      out << std::left << std::setw(static_cast<int>(width)) << s;
+      for (const auto& p : phases_) out << std::right << std::setw(12) << CellText(s, p);
       out << "\n";
+    }
+    if (!failures_.empty()) {
+      out << "\nfailed runs\n";
+      for (const auto& f : failures_) out << "  " << f << "\n";
     }
     Goals(out);
   }
 
  private:
+  struct Cell {
+    std::optional<double> value;
+    std::string failure;
+    bool refused = false;  // ended with "Out of memory" as it should
+  };
+
   void Column(const std::string& phase) {
     if (std::find(phases_.begin(), phases_.end(), phase) == phases_.end()) phases_.push_back(phase);
   }
@@ -306,13 +678,65 @@ class TableReporter : public benchmark::ConsoleReporter {
     if (phase == "truss-solve MB") return "single MB";
     return phase.substr(0, 11);
   }
-  const double* Time(const std::string& structure, const std::string& phase) {
-    const auto s = times_.find(structure);
-    if (s == times_.end()) return nullptr;
+  std::string CellText(const std::string& structure, const std::string& phase) const {
+    const auto s = cells_.find(structure);
+    if (s == cells_.end()) return "-";
+    const auto p = s->second.find(phase);
+    if (p == s->second.end()) return "-";
+    const Cell& cell = p->second;
+    if (!cell.failure.empty()) {
+      if (cell.failure == "Out of memory") return "OOM";
+      if (cell.failure.starts_with("timed out")) return "timeout";
+      return "failed";
+    }
+    if (!cell.value) return "-";
+    std::ostringstream text;
+    if (phase == "difference") {
+      text << std::scientific << std::setprecision(0) << *cell.value;
+    } else {
+      text << std::fixed << std::setprecision(phase.ends_with("MB") ? 0 : 2);
+      if (cell.refused) text << "OOM ";
+      text << *cell.value;
+    }
+    return text.str();
+  }
+  const Cell* Find(const std::string& structure, const std::string& phase) const {
+    const auto s = cells_.find(structure);
+    if (s == cells_.end()) return nullptr;
     const auto p = s->second.find(phase);
     return p == s->second.end() ? nullptr : &p->second;
   }
-  void Goals(std::ostream& out) {
+  const double* Time(const std::string& structure, const std::string& phase) const {
+    const Cell* cell = Find(structure, phase);
+    return cell && cell->value ? &*cell->value : nullptr;
+  }
+  // The time of a row as a goal line shows it, or why there is none.
+  std::string Said(const std::string& structure, const std::string& phase) const {
+    const Cell* cell = Find(structure, phase);
+    if (!cell) return "not run";
+    if (!cell->failure.empty()) return "failed (" + cell->failure + ")";
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(0) << *cell->value << " ms";
+    return text.str();
+  }
+  static std::string Fixed(double value, int digits) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(digits) << value;
+    return text.str();
+  }
+  static std::string Scientific(double value) {
+    std::ostringstream text;
+    text << std::scientific << std::setprecision(1) << value;
+    return text.str();
+  }
+  const Case* FindCase(const std::string& name) const {
+    for (const auto& c : cases_) {
+      if (c->name == name) return c.get();
+    }
+    return nullptr;
+  }
+
+  void Goals(std::ostream& out) const {
     out << "\ngoals\n" << std::fixed;
     auto verdict = [&out](bool met) { out << (met ? "  met\n" : "  MISSED\n"); };
     const double* fast = Time("lattice-1000", "solve");
@@ -338,22 +762,123 @@ class TableReporter : public benchmark::ConsoleReporter {
           << " times (goal <= 8)";
       verdict(growth <= 8);
     }
+
+    // Single precision, whole runs under a time.
+    auto under = [&](const std::string& structure, double goal) {
+      if (!Find(structure, "truss-solve")) return;
+      const double* t = Time(structure, "truss-solve");
+      out << std::setprecision(0) << "truss-solve, " << structure << ": "
+          << Said(structure, "truss-solve") << " (goal < " << goal << ")";
+      verdict(t && *t < goal);
+    };
+    under("lattice-160x16-shuffled", 5000);
+    under("wheel-2000", 2000);
+    for (const char* size : {"3.2MB", "6.3MB"}) {
+      const Case* crafted = FindCase(std::string("hash-crafted-") + size);
+      const Case* random = FindCase(std::string("hash-random-") + size);
+      if (!crafted || !crafted->oldHash) continue;
+      const OldHashBuckets& h = *crafted->oldHash;
+      out << "hash-crafted-" << size << ": " << h.largest << " of " << h.places
+          << " places in one of the old numbering's " << h.buckets << " buckets";
+      if (random && random->oldHash) {
+        out << " (hash-random-" << size << ": at most " << random->oldHash->largest << " in one)";
+      }
+      out << ", file of " << std::setprecision(2)
+          << static_cast<double>(std::filesystem::file_size(crafted->file)) / 1E6 << " MB\n";
+    }
+    if (const Case* crafted = FindCase("hash-crafted-6.3MB"); crafted && crafted->oldHash) {
+      const bool all = crafted->oldHash->largest == crafted->oldHash->places;
+      const double* t = Time("hash-crafted-6.3MB", "truss-solve");
+      out << "truss-solve, hash-crafted-6.3MB: " << Said("hash-crafted-6.3MB", "truss-solve")
+          << " (goal < 1000), every place in one bucket of the old hash: " << (all ? "yes" : "NO");
+      verdict(all && t && *t < 1000);
+    }
+
+    // Double precision beside scipy, with the same displacements.
+    auto beside = [&](const std::string& structure, double timeShare, double memoryShare) {
+      if (!Find(structure, "truss-solve-double") || !Find(structure, "scipy")) return;
+      const double* tool = Time(structure, "truss-solve-double");
+      const double* scipy = Time(structure, "scipy");
+      const double* toolMb = Time(structure, "truss-solve-double MB");
+      const double* scipyMb = Time(structure, "scipy MB");
+      out << "double precision, " << structure << ": truss-solve "
+          << Said(structure, "truss-solve-double") << ", scipy " << Said(structure, "scipy");
+      bool met = true;
+      if (tool && scipy) {
+        out << ", " << Fixed(*tool / *scipy, 2) << " of scipy's time";
+        if (timeShare > 0) out << " (goal < " << Fixed(timeShare, 2) << ")";
+        met = timeShare == 0 || *tool < timeShare * *scipy;
+      } else {
+        met = false;
+      }
+      if (toolMb && scipyMb) {
+        out << ", " << Fixed(*toolMb, 0) << " MB beside " << Fixed(*scipyMb, 0) << " MB, "
+            << Fixed(*toolMb / *scipyMb, 2) << " of scipy's peak memory";
+        if (memoryShare > 0) out << " (goal < " << Fixed(memoryShare, 2) << ")";
+        met = met && (memoryShare == 0 || *toolMb < memoryShare * *scipyMb);
+      }
+      const double* difference = Time(structure, "difference");
+      const double* toolResidual = Time(structure, "tool residual");
+      const double* scipyResidual = Time(structure, "scipy residual");
+      bool agree = false;
+      if (difference) {
+        out << "; displacements differ by " << Scientific(*difference) << " of the largest";
+        agree = *difference < kAgreement;
+        if (!agree && toolResidual && scipyResidual) {
+          // Both direct solves leave a residual of the size the equations allow.
+          agree = *toolResidual <= 10 * *scipyResidual;
+          out << ", residual ||Ku-f||/||f|| " << Scientific(*toolResidual) << " beside scipy's "
+              << Scientific(*scipyResidual) << " (goal: < " << Scientific(kAgreement)
+              << " apart, or a residual at most 10 times scipy's)";
+        } else {
+          out << " (goal < " << Scientific(kAgreement) << ")";
+        }
+      } else {
+        out << "; displacements not compared";
+      }
+      verdict(met && agree);
+    };
+    const std::string largest = "lattice-" + std::to_string(LargestColumns()) + "x26";
+    for (const std::string& s :
+         {std::string("lattice-194x26"), std::string("lattice-194x26-shuffled")})
+      beside(s, 0.5, 0);
+    for (const std::string& s :
+         {std::string("lattice-810x26"), std::string("lattice-810x26-shuffled")})
+      beside(s, 0, 0);
+    for (const std::string& s : {largest, largest + "-shuffled"}) beside(s, 0.25, 0.7);
+
+    if (const Cell* refusal = Find(largest, "truss-solve")) {
+      out << "single precision, " << largest << ": ";
+      if (refusal->refused) {
+        out << "\"Out of memory\", exit status 1, after " << std::setprecision(0) << *refusal->value
+            << " ms (goal: that answer within 10000 ms)";
+      } else {
+        out << refusal->failure << " (goal: \"Out of memory\", exit status 1)";
+      }
+      verdict(refusal->refused && *refusal->value < 10000);
+    }
   }
 
   std::string sweepCheck_;
-  std::vector<std::string> order_, phases_;
-  std::map<std::string, std::map<std::string, double>> times_;
+  const std::vector<std::unique_ptr<Case>>& cases_;
+  std::vector<std::string> order_, phases_, failures_;
+  std::map<std::string, std::map<std::string, Cell>> cells_;
 };
 
 }  // namespace
 }  // namespace truss::bench
 
 int main(int argc, char** argv) {
-  if (argc >= 4 && std::string(argv[1]) == truss::bench::kMeasureChild)
-    return truss::bench::MeasureChild(argv[2], argv + 3);
-  const auto folder = std::filesystem::temp_directory_path() / "truss-bench";
+  if (argc >= 5 && std::string(argv[1]) == truss::bench::kMeasureChild)
+    return truss::bench::MeasureChild(argv[2], argv[3], argv + 4);
+  const auto folder = truss::bench::Folder();
   std::filesystem::create_directories(folder);
-  const auto cases = truss::bench::MakeCases(folder);
+  const bool scipy = truss::bench::HaveScipy();
+  if (!scipy) {
+    std::cout << "note: /usr/bin/python3 cannot import numpy and scipy.sparse.linalg: the scipy "
+                 "rows are left out (make bench installs python3-scipy)\n";
+  }
+  const auto cases = truss::bench::MakeCases(scipy);
   for (const auto& c : cases) truss::bench::Register(*c);
   benchmark::Initialize(&argc, argv);
   std::string sweepCheck = "not checked";
@@ -361,7 +886,7 @@ int main(int argc, char** argv) {
     if (c->name == "lattice-1000")
       sweepCheck = truss::bench::SweepsAgree(*c) ? "same bits" : "DIFFERENT BITS";
   }
-  truss::bench::TableReporter reporter(sweepCheck);
+  truss::bench::TableReporter reporter(sweepCheck, cases);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::cout << "structure files in " << folder << "\n";
