@@ -188,9 +188,9 @@ Structure Wheel(int spokes) {
 
 Structure HashLattice(int columns, Places places) {
   const std::vector<Place> placed = HashLatticePlaces(columns, places);
-  return PlacedLattice(columns, kHashLatticeRows, true, [&placed](int i, int j) {
-    return placed[Slot(i) * Slot(kHashLatticeRows + 1) + Slot(j)];
-  });
+  return PlacedLattice(
+      columns, kHashLatticeRows, {.crossBraced = true, .verticalsFirst = true},
+      [&placed](int i, int j) { return placed[Slot(i) * Slot(kHashLatticeRows + 1) + Slot(j)]; });
 }
 
 OldHashBuckets OldNumberingBuckets(const BarTable& bars) {

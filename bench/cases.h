@@ -18,15 +18,19 @@ Structure Wheel(int spokes);
 // How the places of a HashLattice are chosen.
 enum class Places {
   // Each grid point moved up by less than 0.3 m (and, rarely, right by a few
-  // centimetres) to the first place whose key falls into one bucket of the old
-  // numbering's hash table: every lookup there walks all the places.
+  // centimetres) to the first place whose key falls into the old numbering's
+  // table of nodes at the bucket of the first point: a lookup there walks past
+  // every place made after the one it finds, and a new place past all of them.
   Colliding,
   // Moved up by a random amount of the same size.
   Random,
 };
 
 // A cross-braced lattice of `columns` x 8 panels of about 1 m, fixed and loaded
-// as Lattice, with its grid points moved as `places` says.
+// as Lattice, with its grid points moved as `places` says.  The verticals come
+// first: they make every node in lattice order, so the equations are as banded as
+// Lattice's, and the other bars look their ends up among all the nodes (in the
+// old numbering's one bucket, behind every node made after them).
 Structure HashLattice(int columns, Places places);
 
 // How the old numbering's hash table would hold the places of `bars`: the

@@ -26,7 +26,8 @@ std::map<Place, int> NodesByPlace(const BarTable& bars, NodeTable& nodes) {
 
 // Builds the bar table, then finds the node numbers of the support and load
 // points with the program's own numbering so that the lists match it.
-Structure Build(int columns, int rows, bool bridge, bool crossBraced, const GridPlace& place) {
+Structure Build(int columns, int rows, bool bridge, const LatticeBars& kind,
+                const GridPlace& place) {
   Structure s;
   std::vector<std::array<float, 4>> bars;
   auto add = [&](int i1, int j1, int i2, int j2) {
@@ -34,13 +35,19 @@ Structure Build(int columns, int rows, bool bridge, bool crossBraced, const Grid
     const auto [x2, y2] = place(i2, j2);
     bars.push_back({x1, y1, x2, y2});
   };
+  auto verticals = [&](int i) {
+    for (int j = 0; j < rows; ++j) add(i, j, i, j + 1);
+  };
+  if (kind.verticalsFirst) {
+    for (int i = 0; i <= columns; ++i) verticals(i);
+  }
   for (int i = 0; i <= columns; ++i) {
-    for (int j = 0; j < rows; ++j) add(i, j, i, j + 1);  // verticals of column i
+    if (!kind.verticalsFirst) verticals(i);
     if (i == columns) break;
     for (int j = 0; j <= rows; ++j) add(i, j, i + 1, j);  // horizontals to the next column
     for (int j = 0; j < rows; ++j) {
-      add(i, j, i + 1, j + 1);                   // one diagonal per panel
-      if (crossBraced) add(i, j + 1, i + 1, j);  // and the other one
+      add(i, j, i + 1, j + 1);                        // one diagonal per panel
+      if (kind.crossBraced) add(i, j + 1, i + 1, j);  // and the other one
     }
   }
   s.bars.n = static_cast<int>(bars.size());
@@ -95,15 +102,15 @@ std::pair<float, float> GridPoint(int i, int j) {
 }  // namespace
 
 Structure Lattice(int columns, int rows) {
-  return Build(columns, rows, false, false, GridPoint);
+  return Build(columns, rows, false, {}, GridPoint);
 }
 
 Structure Bridge(int panels) {
-  return Build(panels, 2, true, false, GridPoint);
+  return Build(panels, 2, true, {}, GridPoint);
 }
 
-Structure PlacedLattice(int columns, int rows, bool crossBraced, const GridPlace& place) {
-  return Build(columns, rows, false, crossBraced, place);
+Structure PlacedLattice(int columns, int rows, const LatticeBars& kind, const GridPlace& place) {
+  return Build(columns, rows, false, kind, place);
 }
 
 Structure Shuffled(const Structure& structure, std::uint64_t seed) {

@@ -26,10 +26,18 @@ Structure Bridge(int panels);
 // The place of grid point (i, j), 0 <= i <= columns, 0 <= j <= rows.
 using GridPlace = std::function<std::pair<float, float>(int i, int j)>;
 
+struct LatticeBars {
+  bool crossBraced = false;  // both diagonals in every panel
+  // The verticals of every column first, column by column, then the rest: the
+  // nodes get the numbers of the lattice order, and the later bars' ends are nodes
+  // made long before.
+  bool verticalsFirst = false;
+};
+
 // The lattice of Lattice(columns, rows), supported and loaded the same way, with
-// its grid points at `place` and, when `crossBraced`, both diagonals in every
-// panel.  The places must be distinct and exactly what a structure file holds.
-Structure PlacedLattice(int columns, int rows, bool crossBraced, const GridPlace& place);
+// its grid points at `place` and its bars as `kind` says.  The places must be
+// distinct and exactly what a structure file holds.
+Structure PlacedLattice(int columns, int rows, const LatticeBars& kind, const GridPlace& place);
 
 // The same bars in a random order fixed by `seed`, about half of them with their
 // two ends swapped, and the supports and loads moved to the node numbers their

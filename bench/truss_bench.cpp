@@ -786,7 +786,8 @@ class TableReporter : public benchmark::ConsoleReporter {
       out << ", file of " << std::setprecision(2)
           << static_cast<double>(std::filesystem::file_size(crafted->file)) / 1E6 << " MB\n";
     }
-    if (const Case* crafted = FindCase("hash-crafted-6.3MB"); crafted && crafted->oldHash) {
+    if (const Case* crafted = FindCase("hash-crafted-6.3MB");
+        crafted && crafted->oldHash && Find("hash-crafted-6.3MB", "truss-solve")) {
       const bool all = crafted->oldHash->largest == crafted->oldHash->places;
       const double* t = Time("hash-crafted-6.3MB", "truss-solve");
       out << "truss-solve, hash-crafted-6.3MB: " << Said("hash-crafted-6.3MB", "truss-solve")
