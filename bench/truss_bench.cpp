@@ -14,7 +14,9 @@
 // numbering on its own); 194 x 26, 810 x 26 and 12650 x 26 lattices in lattice
 // order and shuffled (double precision), each beside a scipy sparse solve of the
 // same file (bench/scipy_solve.py, its whole process timed the same way) whose
-// displacements must agree with truss-solve's; and single precision on the
+// displacements must agree with truss-solve's (within 1E-6 of the largest one,
+// or, on a structure whose equations lose more digits than that, with
+// truss-solve's residual at most 10 times scipy's); and single precision on the
 // largest lattice, which must end at once with "Out of memory".
 //
 // At the end a table gives the milliseconds per phase and structure and the goals
