@@ -278,10 +278,12 @@ std::vector<Case> HostileCases() {
       {"100000 bars of zero length",
        File{.count = " 100000 ", .bar1 = std::string(1 << 20, ',')}.Text(), "Division by zero",
        "F10", Fatal("Division by zero")},
-      // A file this large is refused before it is read: the bars it could announce
-      // would take memory out of all proportion.
+      // A file this large is refused by the program before it is read: the bars it
+      // could announce would take memory out of all proportion to what its
+      // single-precision solve can have.  truss-solve, whose double-precision
+      // solve takes millions of bars, reads it and finds it short.
       {"a file of more than 16 MB",
-       File{.count = " 2800000 ", .bar1 = std::string(16 << 20, ',')}.Text(), "Out of memory", "",
+       File{.count = " 2800000 ", .bar1 = std::string(16 << 20, ',')}.Text(), kPastEnd, "",
        Fatal("Out of memory")},
   };
 }

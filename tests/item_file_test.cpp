@@ -255,6 +255,11 @@ TEST_F(FileTest, RefusesAFileTooLargeToHold) {
   // Sparse: takes no room on the disk.
   fs::resize_file(path, (std::uintmax_t{256} << 20) + 1);
   EXPECT_EQ(FaultOf([&] { ReadWholeFile(path); }), "Out of memory");
+  EXPECT_EQ(FaultOf([&] { ReadWholeFile(path, std::size_t{256} << 20); }), "Out of memory");
+  // A caller's own limit, to the byte.
+  Put(path, "0123456789");
+  EXPECT_EQ(ReadWholeFile(path, 10), "0123456789");
+  EXPECT_EQ(FaultOf([&] { ReadWholeFile(path, 9); }), "Out of memory");
 }
 
 TEST_F(FileTest, WriteFailuresLeaveTheFolderAsItWas) {

@@ -48,7 +48,7 @@ struct Outcome {
   int negativeZeroDisplacements = 0;
 };
 
-using Sweep = void (*)(SolverTables&);
+using Sweep = std::function<void(SolverTables&)>;
 
 // Runs `sweep` on a copy of the assembled tables; with `forces` also the bar
 // results.
@@ -93,15 +93,36 @@ struct Tally {
   int solved = 0, singular = 0, faults = 0, negativeZeros = 0;
 };
 
-void ExpectSameBits(const SolverTables& assembled, const std::string& name, Tally& tally,
+// How the fast sweep is run against the plain one: as the program runs it, on
+// one thread with panels of a few pivots from the smallest reach, and on every
+// thread from the first update with panels of three.  The bits never differ.
+struct Tuning {
+  const char* name;
+  SweepTuning tuning;
+};
+const Tuning kTunings[] = {
+    {"as the program runs", {}},
+    {"one thread, panels of 4", {1, 1LL << 62, 4, 4}},
+    {"every thread, panels of 3", {0, 1, 3, 2}},
+};
+
+void ExpectSameBits(const SolverTables& assembled, const std::string& caseName, Tally& tally,
                     const std::function<void(SolverTables&)>& forces = {}) {
-  const Outcome fast = Run(
-      assembled, [](SolverTables& s) { SolveEquations(s); }, forces);
   const Outcome plain = Run(assembled, SolveEquationsPlain, forces);
-  EXPECT_EQ(fast.failure, plain.failure) << name;
-  if (fast.failure.empty() && plain.failure.empty()) {
+  if (plain.failure.empty()) {
     ++tally.solved;
     if (plain.negativeZeroDisplacements > 0) ++tally.negativeZeros;
+  } else if (plain.failure.rfind("singular", 0) == 0) {
+    ++tally.singular;
+  } else {
+    ++tally.faults;
+  }
+  for (const Tuning& t : kTunings) {
+    const std::string name = caseName + " (" + t.name + ")";
+    const Outcome fast = Run(
+        assembled, [&t](SolverTables& s) { SolveEquations(s, {}, t.tuning); }, forces);
+    EXPECT_EQ(fast.failure, plain.failure) << name;
+    if (!fast.failure.empty() || !plain.failure.empty()) continue;
     ASSERT_EQ(fast.matrix.size(), plain.matrix.size()) << name;
     const int n = assembled.dofCount;
     for (std::size_t k = 0; k < plain.matrix.size(); ++k) {
@@ -116,10 +137,6 @@ void ExpectSameBits(const SolverTables& assembled, const std::string& name, Tall
       }
     }
     EXPECT_TRUE(fast.forces == plain.forces) << name << ": bar results differ";
-  } else if (plain.failure.rfind("singular", 0) == 0) {
-    ++tally.singular;
-  } else {
-    ++tally.faults;
   }
 }
 

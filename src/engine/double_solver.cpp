@@ -74,7 +74,8 @@ bool SolveSigned(const SparseStiffness& k, std::vector<double>& rhs, const Heart
 DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
                            const SolverTables& numbering, const Heartbeat& heartbeat) {
   DoubleSolution solution;
-  const RigidityResult rigidity = CheckRigidity(bars, nodes, numbering, heartbeat);
+  const RigidityResult rigidity =
+      CheckRigidity(bars, nodes, numbering, kDoublePivotFraction, heartbeat);
   solution.factorization = rigidity.factorization;
   if (!solution.Solved()) return solution;
 

@@ -6,7 +6,8 @@ namespace truss {
 
 std::optional<int> FindMechanism(const BarTable& bars, const NodeTable& nodes,
                                  const SolverTables& solver, const Heartbeat& heartbeat) {
-  const Factorization result = CheckRigidity(bars, nodes, solver, heartbeat).factorization;
+  const Factorization result =
+      CheckRigidity(bars, nodes, solver, kPivotFraction, heartbeat).factorization;
   // A pivot that is not a finite number says nothing about rigidity; the
   // single-precision solve then goes its own way, unchanged.
   if (result.status == Factorization::Status::Mechanism) return result.equation;

@@ -91,11 +91,24 @@ struct SolverTables {
 void NumberDofs(const BarTable& bars, const NodeTable& nodes, SolverTables& solver);
 void AssembleGlobalMatrix(const BarTable& bars, const ElementTable& elements, SolverTables& solver);
 void ApplyLoads(const NodeTable& nodes, SolverTables& solver);
+// How the fast sweep spends the machine.  None of it changes a bit of the result;
+// the tests set it so that small matrices take every path.
+struct SweepTuning {
+  int threads = 0;  // 0: as many as the processor runs at once
+  // A step with at least this many updates shares its rows among the threads.
+  long long parallelUpdates = 1 << 16;
+  // Pivots eliminated together where the band is wide, and the least number of
+  // rows and of columns below and right of the pivot for it.
+  int panel = 32;
+  int panelReach = 256;
+};
+
 // Gauss-Jordan elimination of the augmented matrix; throws SingularSystem.  Skips
 // the updates outside the band and accounts for the signs of the zeros they would
 // have made, so that it leaves the plain sweep's matrix bit for bit.  The
 // heartbeat is called between pivots.
-void SolveEquations(SolverTables& solver, const Heartbeat& heartbeat = {});
+void SolveEquations(SolverTables& solver, const Heartbeat& heartbeat = {},
+                    const SweepTuning& tuning = {});
 // The same elimination, every update performed over the whole rows: the
 // reference for SolveEquations.
 void SolveEquationsPlain(SolverTables& solver);

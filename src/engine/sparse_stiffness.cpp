@@ -132,7 +132,7 @@ StiffnessFactor::~StiffnessFactor() = default;
 StiffnessFactor::StiffnessFactor(StiffnessFactor&&) noexcept = default;
 StiffnessFactor& StiffnessFactor::operator=(StiffnessFactor&&) noexcept = default;
 
-Factorization StiffnessFactor::Factorize(const SparseStiffness& matrix) {
+Factorization StiffnessFactor::Factorize(const SparseStiffness& matrix, double pivotFraction) {
   impl_->position = matrix.position;
   const int size = matrix.Size();
   if (size == 0) return {};
@@ -148,7 +148,7 @@ Factorization StiffnessFactor::Factorize(const SparseStiffness& matrix) {
     const double d = pivot[k];
     const int equation = matrix.equation[At(static_cast<int>(column))];
     if (!Finite(d)) return {Factorization::Status::NotFinite, equation};
-    if (diagonal == 0 || d < 0 || d <= kPivotFraction * diagonal) {
+    if (diagonal == 0 || d < 0 || d <= pivotFraction * diagonal) {
       return {Factorization::Status::Mechanism, equation};
     }
   }
@@ -167,11 +167,12 @@ void StiffnessFactor::Solve(std::vector<double>& rhs) const {
 }
 
 RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
-                             const SolverTables& numbering, const Heartbeat& heartbeat) {
+                             const SolverTables& numbering, double pivotFraction,
+                             const Heartbeat& heartbeat) {
   RigidityResult result;
   if (heartbeat) heartbeat();
   result.matrix = AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude);
-  result.factorization = result.factor.Factorize(result.matrix);
+  result.factorization = result.factor.Factorize(result.matrix, pivotFraction);
   if (result.factorization.status != Factorization::Status::Mechanism) return result;
 
   // Equations 1..hi can move with every later one held, 1..lo cannot.  A motion
@@ -183,7 +184,8 @@ RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
     const int mid = lo + (hi - lo) / 2;
     StiffnessFactor block;
     const Factorization f = block.Factorize(
-        AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude, mid));
+        AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude, mid),
+        pivotFraction);
     if (f.status == Factorization::Status::Mechanism) {
       hi = mid;
     } else {

@@ -79,9 +79,15 @@ struct Factorization {
 };
 
 // A pivot fails when it is negative, when its equation's diagonal was 0, or when
-// it is at most this fraction of that diagonal: the equation then has (next to)
-// no stiffness of its own once the equations eliminated before it move with it.
+// it is at most a fraction of that diagonal: the equation then has (next to) no
+// stiffness of its own once the equations eliminated before it move with it.
+// Before the single-precision solve the fraction is 1E-9: below it the float
+// results would mean nothing.  The double-precision solve resolves far less
+// stiffness than that (a long slender truss, whose last pivots in a
+// fill-reducing order are its bending stiffness as a whole, comes below 1E-9),
+// and fails a pivot only where it is no more than the round-off of a mechanism.
 inline constexpr double kPivotFraction = 1E-9;
+inline constexpr double kDoublePivotFraction = 1E-12;
 
 // LDL^T of a SparseStiffness in a fill-reducing order.
 class StiffnessFactor {
@@ -93,7 +99,7 @@ class StiffnessFactor {
 
   // Mechanism names the equation of the first pivot that fails in the factor's
   // order.
-  Factorization Factorize(const SparseStiffness& matrix);
+  Factorization Factorize(const SparseStiffness& matrix, double pivotFraction = kPivotFraction);
 
   // Solves K x = rhs in place after a Rigid factorization; rhs is per equation
   // 0..size (entry 0 unused).
@@ -116,6 +122,7 @@ struct RigidityResult {
   StiffnessFactor factor;
 };
 RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
-                             const SolverTables& numbering, const Heartbeat& heartbeat = {});
+                             const SolverTables& numbering, double pivotFraction,
+                             const Heartbeat& heartbeat = {});
 
 }  // namespace truss

@@ -182,7 +182,7 @@ class FileDescriptor {
 
 }  // namespace
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
+std::string ReadWholeFile(const std::filesystem::path& path, std::size_t largest) {
   if (path.empty() || !path.has_filename()) throw Fault("Bad file name");
   // Not blocking on the open, so that a pipe or a device named like a
   // structure file is refused instead of hanging the program.
@@ -195,7 +195,7 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) throw Fault(FileMessage(errno));
   if (S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode)) throw Fault("Bad file name");
-  if (static_cast<unsigned long long>(info.st_size) > kLargestReadableFile) {
+  if (static_cast<unsigned long long>(info.st_size) > largest) {
     throw Fault("Out of memory");
   }
 
@@ -210,7 +210,7 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
       throw Fault(FileMessage(errno));
     }
     // The file may have grown since it was measured.
-    if (content.size() + static_cast<std::size_t>(got) > kLargestReadableFile) {
+    if (content.size() + static_cast<std::size_t>(got) > largest) {
       throw Fault("Out of memory");
     }
     content.append(buffer, static_cast<std::size_t>(got));

@@ -53,8 +53,9 @@ inline constexpr std::size_t kLargestReadableFile = std::size_t{16} << 20;
 
 // The whole file; Fault "File not found", "Path not found", "Bad file name" (also
 // for a folder, a device or a pipe, which is never waited for), "Out of memory"
-// (larger than kLargestReadableFile).
-std::string ReadWholeFile(const std::filesystem::path& path);
+// (larger than `largest`).
+std::string ReadWholeFile(const std::filesystem::path& path,
+                          std::size_t largest = kLargestReadableFile);
 
 // A file that could not be written.  what() is the program's own message, as a
 // failed save shows it ("Path not found", "Bad file name", "Disk full",

@@ -1,11 +1,13 @@
 #include "report/solve_report.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 
 #include "base/fault.h"
 #include "base/number_text.h"
@@ -17,6 +19,7 @@
 #include "model/node_table.h"
 #include "model/structure.h"
 #include "model/structure_file.h"
+#include "report/json_number.h"
 
 namespace truss {
 
@@ -238,7 +241,7 @@ std::string FigureText(double value) {
 }
 
 SolveOutcome SolveStructureFile(const std::filesystem::path& path, Precision precision) {
-  return Guarded([&] { return Solve(ReadWholeFile(path), precision); });
+  return Guarded([&] { return Solve(ReadWholeFile(path, kLargestSolvedFile), precision); });
 }
 
 SolveOutcome SolveStructureText(const std::string& content, Precision precision) {
@@ -287,43 +290,122 @@ std::string TableText(const SolveReport& report) {
   return out.str();
 }
 
+namespace {
+
+// JSON written as it goes: a structure of a million bars would take a
+// document tree of gigabytes.
+class JsonOut {
+ public:
+  explicit JsonOut(std::size_t reserve) { text_.reserve(reserve); }
+
+  void Open(char bracket) {
+    Separate();
+    text_ += bracket;
+    first_ = true;
+  }
+  void Close(char bracket) {
+    text_ += bracket;
+    first_ = false;
+  }
+  void Key(std::string_view key) {
+    Separate();
+    text_ += '"';
+    text_ += key;  // the program's own keys need no escapes
+    text_ += "\":";
+    afterKey_ = true;
+  }
+  void Int(long long value) {
+    Separate();
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text_.append(buffer, result.ptr);
+  }
+  void Null() {
+    Separate();
+    text_ += "null";
+  }
+  void Number(double value) {
+    Separate();
+    AppendJsonNumber(text_, value);
+  }
+
+  std::string Take() { return std::move(text_); }
+
+ private:
+  void Separate() {
+    if (afterKey_) {
+      afterKey_ = false;
+      return;
+    }
+    if (!first_) text_ += ',';
+    first_ = false;
+  }
+
+  std::string text_;
+  bool first_ = true;
+  bool afterKey_ = false;
+};
+
+}  // namespace
+
 std::string JsonText(const SolveReport& report) {
   // Every real is a double: the value itself, and for a float the double made from
   // it, so that the shortest text that reads back to the double reads back to the
   // same float as well.
-  nlohmann::ordered_json json;
-  json["dofCount"] = report.dofCount;
-  nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
+  JsonOut json(200 * (report.nodes.size() + report.bars.size()) + 100);
+  auto number = [&](std::string_view key, double value) {
+    json.Key(key);
+    json.Number(value);
+  };
+  auto whole = [&](std::string_view key, long long value) {
+    json.Key(key);
+    json.Int(value);
+  };
+  json.Open('{');
+  whole("dofCount", report.dofCount);
+  json.Key("nodes");
+  json.Open('[');
   for (const NodeReport& r : report.nodes) {
-    nodes.push_back({{"node", r.node},
-                     {"x", static_cast<double>(r.x)},
-                     {"y", static_cast<double>(r.y)},
-                     {"freeX", r.freeX},
-                     {"freeY", r.freeY},
-                     {"loadX", static_cast<double>(r.loadX)},
-                     {"loadY", static_cast<double>(r.loadY)},
-                     {"ux", r.ux},
-                     {"uy", r.uy},
-                     {"rx", r.rx},
-                     {"ry", r.ry}});
+    json.Open('{');
+    whole("node", r.node);
+    number("x", r.x);
+    number("y", r.y);
+    whole("freeX", r.freeX);
+    whole("freeY", r.freeY);
+    number("loadX", r.loadX);
+    number("loadY", r.loadY);
+    number("ux", r.ux);
+    number("uy", r.uy);
+    number("rx", r.rx);
+    number("ry", r.ry);
+    json.Close('}');
   }
-  json["nodes"] = std::move(nodes);
-  nlohmann::ordered_json bars = nlohmann::ordered_json::array();
+  json.Close(']');
+  json.Key("bars");
+  json.Open('[');
   for (const BarReport& r : report.bars) {
-    bars.push_back({{"bar", r.bar},
-                    {"startNode", r.startNode},
-                    {"endNode", r.endNode},
-                    {"E", static_cast<double>(r.E)},
-                    {"A", static_cast<double>(r.A)},
-                    {"length", r.length},
-                    {"force", r.force},
-                    {"u1", r.u1},
-                    {"u2", r.u2}});
+    json.Open('{');
+    whole("bar", r.bar);
+    whole("startNode", r.startNode);
+    whole("endNode", r.endNode);
+    number("E", r.E);
+    number("A", r.A);
+    number("length", r.length);
+    number("force", r.force);
+    number("u1", r.u1);
+    number("u2", r.u2);
+    json.Close('}');
   }
-  json["bars"] = std::move(bars);
-  json["accuracy"] = report.accuracy ? nlohmann::ordered_json(*report.accuracy) : nullptr;
-  json["residual"] = report.residual;
-  return json.dump() + "\n";
+  json.Close(']');
+  json.Key("accuracy");
+  if (report.accuracy) {
+    json.Number(*report.accuracy);
+  } else {
+    json.Null();
+  }
+  number("residual", report.residual);
+  json.Close('}');
+  return json.Take() + "\n";
 }
 
 std::optional<std::string> AccuracyWarning(const SolveReport& report) {

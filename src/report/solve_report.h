@@ -4,6 +4,7 @@
 // with the accuracy and residual figures.  No console, no screen, no process exit.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,7 +56,14 @@ struct SolveOutcome {
   SolveFailure failure;  // when there is no report
 };
 
-// The file at `path` as given (nothing appended), read by the program's reader.
+// The largest structure file truss-solve reads: about 6 million bars, which its
+// double-precision solve handles in a few gigabytes.  (The window's program,
+// which solves in single precision with a dense matrix, keeps the smaller
+// kLargestReadableFile.)
+inline constexpr std::size_t kLargestSolvedFile = std::size_t{256} << 20;
+
+// The file at `path` as given (nothing appended), read by the program's reader
+// (up to kLargestSolvedFile).
 SolveOutcome SolveStructureFile(const std::filesystem::path& path, Precision precision);
 // The same from a file's text.
 SolveOutcome SolveStructureText(const std::string& content, Precision precision);
