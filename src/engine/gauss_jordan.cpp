@@ -72,6 +72,10 @@ inline float Normalised(float a, float v) {
   return Store(Quotient(a, v));
 }
 
+inline std::size_t At(int index) {
+  return static_cast<std::size_t>(index);
+}
+
 inline bool IsNegativeZero(float x) {
   return x == 0 && std::signbit(x);
 }
@@ -259,6 +263,8 @@ class GaussJordan {
       const auto k = static_cast<std::ptrdiff_t>(tuning_.panel);
       const auto first = multipliers_.begin() + (p - panelFirst_) * k;
       std::rotate(first, first + (r - p) * k, first + (r - p + 1) * k);
+      const auto held = restHeldNegativeZero_.begin() + (p - panelFirst_);
+      std::rotate(held, held + (r - p), held + (r - p + 1));
     }
     for (auto& zero : negativeZeros_) {
       if (zero.first == r) {
@@ -368,17 +374,19 @@ class GaussJordan {
 
   // Row i's updates of the panel's steps 0..steps-1 in columns from..end and in
   // the load column, tile by tile.  A step with a zero multiplier is skipped in a
-  // tile that holds no -0: there it changes nothing.
+  // tile that holds no -0: there it changes nothing.  Only a row that held a -0
+  // there as the panel began is searched for one.
   RowUpdate UpdateRest(int i, int steps, int from, int end) {
     constexpr int kTile = 512;
     float* R = Row(i);
     const int load = n_ + 1;
     bool zeroMultiplier = false;
     for (int t = 0; t < steps; ++t) zeroMultiplier |= Multiplier(i, t) == 0;
+    const bool search = zeroMultiplier && restHeldNegativeZero_[At(i - panelFirst_)];
     RowUpdate result;
     for (int j0 = from; j0 <= end; j0 += kTile) {
       const int j1 = std::min(end, j0 + kTile - 1);
-      bool negativeZero = zeroMultiplier && HoldsNegativeZero(R, j0, j1);
+      bool negativeZero = search && HoldsNegativeZero(R, j0, j1);
       for (int t = 0; t < steps; ++t) {
         const float f = Multiplier(i, t);
         if (f == 0 && !negativeZero) continue;
@@ -430,10 +438,14 @@ class GaussJordan {
     const int rest = p + k;  // the first column beyond the panel's
 
     // The -0 of the rectangle's rows come out exact; they are found again after.
-    std::erase_if(negativeZeros_,
-                  [&](const std::pair<int, int>& z) { return z.first >= p && z.first <= last; });
     panelFirst_ = p;
     panelRows_ = last - p + 1;
+    restHeldNegativeZero_.assign(At(panelRows_), 0);
+    std::erase_if(negativeZeros_, [&](const std::pair<int, int>& z) {
+      if (z.first < p || z.first > last) return false;
+      if (z.second >= rest && z.second <= end) restHeldNegativeZero_[At(z.first - p)] = 1;
+      return true;
+    });
     multipliers_.assign(static_cast<std::size_t>(panelRows_) * static_cast<std::size_t>(k), 0.0f);
     struct PanelDone {
       int& rows;
@@ -583,6 +595,7 @@ class GaussJordan {
   int panelFirst_ = 0;
   int panelRows_ = 0;
   std::vector<float> multipliers_;
+  std::vector<char> restHeldNegativeZero_;  // per panel row: a -0 right of the panel
   // Per pivot row: its pivot was negative, so its zeros beyond its span are -0.
   std::vector<bool> negativeTail_;
   // The -0 entries below the pivot as (row, column), the load column n + 1.
