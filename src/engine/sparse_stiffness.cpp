@@ -24,11 +24,22 @@ void CodeNumbers(const NodeTable& nodes, const SolverTables& numbering, int bar,
   code[3] = numbering.dofY[At(end)];
 }
 
-// Places the equations 1..size in the order of their nodes' places, x before y.
-void PlaceEquations(const NodeTable& nodes, const SolverTables& numbering, int size,
-                    SparseStiffness& matrix) {
-  std::vector<int> order(At(nodes.nodeCount));
-  std::iota(order.begin(), order.end(), 1);
+// Places the equations 1..size node by node, x before y, the nodes in a
+// fill-reducing order: approximate minimum degree on the graph of the nodes and
+// their bars (half the size of the equations' graph, and a quarter of its
+// edges), taken from the nodes in the order of their places.
+// Returns the nodes with equations in that order.
+std::vector<int> PlaceEquations(const BarTable& bars, const NodeTable& nodes,
+                                const SolverTables& numbering, int size, SparseStiffness& matrix) {
+  auto counted = [&](int node) {
+    const int x = numbering.dofX[At(node)], y = numbering.dofY[At(node)];
+    return (x != 0 && x <= size) || (y != 0 && y <= size);
+  };
+  std::vector<int> order;
+  order.reserve(At(nodes.nodeCount));
+  for (int node = 1; node <= nodes.nodeCount; ++node) {
+    if (counted(node)) order.push_back(node);
+  }
   std::sort(order.begin(), order.end(), [&](int a, int b) {
     const float xa = nodes.nodeX[At(a)], xb = nodes.nodeX[At(b)];
     if (xa != xb) return xa < xb;
@@ -36,16 +47,38 @@ void PlaceEquations(const NodeTable& nodes, const SolverTables& numbering, int s
     if (ya != yb) return ya < yb;
     return a < b;
   });
+  const auto placed = static_cast<SparseStiffness::Index>(order.size());
+  std::vector<SparseStiffness::Index> rank(At(nodes.nodeCount + 1), -1);
+  for (SparseStiffness::Index r = 0; r < placed; ++r) rank[At(order[At(static_cast<int>(r))])] = r;
+
+  using Pattern = Eigen::SparseMatrix<double, Eigen::ColMajor, SparseStiffness::Index>;
+  std::vector<Eigen::Triplet<double, SparseStiffness::Index>> links;
+  links.reserve(At(bars.n));
+  for (int bar = 1; bar <= bars.n; ++bar) {
+    const auto a = rank[At(nodes.startNode[At(bar)])], b = rank[At(nodes.endNode[At(bar)])];
+    if (a >= 0 && b >= 0 && a != b) links.emplace_back(std::min(a, b), std::max(a, b), 1.0);
+  }
+  Pattern graph(placed, placed);
+  graph.setFromTriplets(links.begin(), links.end());
+  links = {};
+  Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, SparseStiffness::Index> elimination;
+  Eigen::AMDOrdering<SparseStiffness::Index>()(graph, elimination);
+
   matrix.position.assign(At(size + 1), -1);
   matrix.equation.clear();
   matrix.equation.reserve(At(size));
-  for (const int node : order) {
+  std::vector<int> sequence;
+  sequence.reserve(order.size());
+  for (SparseStiffness::Index k = 0; k < placed; ++k) {
+    const int node = order[static_cast<std::size_t>(elimination.indices()[k])];
+    sequence.push_back(node);
     for (const int e : {numbering.dofX[At(node)], numbering.dofY[At(node)]}) {
       if (e == 0 || e > size) continue;
       matrix.position[At(e)] = static_cast<int>(matrix.equation.size());
       matrix.equation.push_back(e);
     }
   }
+  return sequence;
 }
 
 bool Finite(double value) {
@@ -82,47 +115,81 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
                                         const SolverTables& numbering, BarStiffness stiffness,
                                         int size) {
   if (size < 0 || size > numbering.dofCount) size = numbering.dofCount;
+  for (int bar = 1; bar <= bars.n; ++bar) {
+    const std::size_t i = At(bar);
+    if (bars.x1[i] == bars.x2[i] && bars.y1[i] == bars.y2[i]) throw Fault("Division by zero");
+  }
   SparseStiffness matrix;
-  PlaceEquations(nodes, numbering, size, matrix);
+  const std::vector<int> sequence = PlaceEquations(bars, nodes, numbering, size, matrix);
   auto place = [&](int e) { return e == 0 || e > size ? -1 : matrix.position[At(e)]; };
 
-  // Room in each column for every contribution, before equal places are summed.
-  Eigen::Matrix<SparseStiffness::Index, Eigen::Dynamic, 1> room =
-      Eigen::Matrix<SparseStiffness::Index, Eigen::Dynamic, 1>::Zero(size);
+  // The bars at each node.
+  std::vector<int> first(At(nodes.nodeCount + 2), 0);
   for (int bar = 1; bar <= bars.n; ++bar) {
-    int code[4];
-    CodeNumbers(nodes, numbering, bar, code);
-    for (int a = 0; a < 4; ++a) {
-      for (int b = 0; b < 4; ++b) {
-        const int row = place(code[a]), column = place(code[b]);
-        if (row >= 0 && column >= 0 && row <= column) ++room[column];
-      }
+    ++first[At(nodes.startNode[At(bar)] + 1)];
+    ++first[At(nodes.endNode[At(bar)] + 1)];
+  }
+  for (std::size_t q = 1; q < first.size(); ++q) first[q] += first[q - 1];
+  std::vector<int> incident(At(2 * bars.n));
+  {
+    std::vector<int> next(first.begin(), first.end() - 1);
+    for (int bar = 1; bar <= bars.n; ++bar) {
+      incident[At(next[At(nodes.startNode[At(bar)])]++)] = bar;
+      incident[At(next[At(nodes.endNode[At(bar)])]++)] = bar;
     }
   }
+
+  // Column by column in order, node by node: each column's entries are its
+  // node's bars' terms, summed row by row in the order of their values, so that
+  // the sums do not depend on the order of the bars either.
   SparseStiffness::Matrix& upper = matrix.upper;
   upper.resize(size, size);
-  upper.reserve(room);
-  for (int bar = 1; bar <= bars.n; ++bar) {
-    DoubleBar element = MakeDoubleBar(bars, nodes, numbering, bar);
-    if (stiffness == BarStiffness::Magnitude) element.k = std::abs(element.k);
-    for (int a = 0; a < 4; ++a) {
-      for (int b = 0; b < 4; ++b) {
-        const int row = place(element.code[a]), column = place(element.code[b]);
-        if (row < 0 || column < 0 || row > column) continue;
-        upper.coeffRef(row, column) += ElementStiffness(element, a, b);
+  upper.reserve(static_cast<SparseStiffness::Index>(8) * size);
+  using Term = std::pair<SparseStiffness::Index, double>;  // row, value
+  std::vector<Term> terms[2];                              // the node's x and y columns
+  for (const int node : sequence) {
+    const int own[2] = {place(numbering.dofX[At(node)]), place(numbering.dofY[At(node)])};
+    terms[0].clear();
+    terms[1].clear();
+    for (int k = first[At(node)]; k < first[At(node + 1)]; ++k) {
+      const int bar = incident[At(k)];
+      DoubleBar element = MakeDoubleBar(bars, nodes, numbering, bar);
+      if (stiffness == BarStiffness::Magnitude) element.k = std::abs(element.k);
+      const int end = nodes.startNode[At(bar)] == node ? 0 : 2;  // the node's x term
+      for (int d = 0; d < 2; ++d) {
+        const int column = own[d];
+        if (column < 0) continue;
+        for (int b = 0; b < 4; ++b) {
+          const int row = place(element.code[b]);
+          if (row < 0 || row > column) continue;
+          terms[d].push_back({row, ElementStiffness(element, end + d, b)});
+        }
+      }
+    }
+    for (int d = 0; d < 2; ++d) {
+      const int column = own[d];
+      if (column < 0) continue;
+      // A direction no bar reaches still has its (zero) diagonal, which the
+      // pivot test reads.
+      terms[d].push_back({column, 0.0});
+      std::sort(terms[d].begin(), terms[d].end());
+      upper.startVec(column);
+      for (std::size_t t = 0; t < terms[d].size();) {
+        const SparseStiffness::Index row = terms[d][t].first;
+        double sum = 0;
+        for (; t < terms[d].size() && terms[d][t].first == row; ++t) sum += terms[d][t].second;
+        upper.insertBack(row, column) = sum;
       }
     }
   }
-  // A direction no bar reaches still has its (zero) diagonal, which the pivot
-  // test reads.
-  for (int j = 0; j < size; ++j) upper.coeffRef(j, j) += 0.0;
-  upper.makeCompressed();
+  upper.finalize();
   return matrix;
 }
 
 struct StiffnessFactor::Impl {
+  // The equations are placed in a fill-reducing order already.
   Eigen::SimplicialLDLT<SparseStiffness::Matrix, Eigen::Upper,
-                        Eigen::AMDOrdering<SparseStiffness::Index>>
+                        Eigen::NaturalOrdering<SparseStiffness::Index>>
       ldlt;
   std::vector<int> position;
 };
@@ -141,9 +208,8 @@ Factorization StiffnessFactor::Factorize(const SparseStiffness& matrix, double p
   // The factorization stops at a zero pivot; the pivots after it mean nothing,
   // and neither do those after a failing one, so they are read in order.
   const auto& pivot = ldlt.vectorD();
-  const auto& original = ldlt.permutationPinv().indices();
   for (int k = 0; k < size; ++k) {
-    const auto column = static_cast<SparseStiffness::Index>(original[k]);
+    const auto column = static_cast<SparseStiffness::Index>(k);
     const double diagonal = matrix.upper.coeff(column, column);
     const double d = pivot[k];
     const int equation = matrix.equation[At(static_cast<int>(column))];

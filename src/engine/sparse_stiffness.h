@@ -5,10 +5,11 @@
 // the double-precision solve; it reads the bar and node tables and the equation
 // numbers and never touches the float tables.
 //
-// Before the ordering, the equations are put in the order of their nodes' places
-// (by x, then y): a structure gives the same matrix whatever the order of its bars,
-// and the ordering and the factorization work on a matrix whose neighbours are
-// near each other in memory.
+// The order is found on the graph of the nodes (each node's equations stay
+// together), taken from the nodes in the order of their places (by x, then y): a
+// structure gives the same matrix and the same order whatever the order of its
+// bars, and the ordering and the factorization work on a matrix whose neighbours
+// are near each other in memory.
 #pragma once
 
 #include <Eigen/SparseCore>
@@ -48,7 +49,7 @@ double ElementStiffness(const DoubleBar& bar, int row, int column);
 enum class BarStiffness { Signed, Magnitude };
 
 // The upper triangle of the stiffness of equations 1..size, each equation at its
-// place in the order of the nodes' places.
+// place in the fill-reducing order.
 struct SparseStiffness {
   using Index = std::int64_t;
   using Matrix = Eigen::SparseMatrix<double, Eigen::ColMajor, Index>;

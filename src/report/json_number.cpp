@@ -26,23 +26,24 @@ void AppendJsonNumber(std::string& out, double value) {
     text.remove_prefix(1);
   }
   const std::size_t e = text.find('e');
-  std::string digits;
+  char digitBuffer[24];
+  int k = 0;
   for (const char c : text.substr(0, e)) {
-    if (c != '.') digits += c;
+    if (c != '.') digitBuffer[k++] = c;
   }
+  const std::string_view digits(digitBuffer, static_cast<std::size_t>(k));
   int exponent = 0;
   std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
                   exponent);
-  const int k = static_cast<int>(digits.size());
   const int n = exponent + 1;  // the decimal point after n digits
   if (k <= n && n <= 15) {
     out += digits;
     out.append(static_cast<std::size_t>(n - k), '0');
     out += ".0";
   } else if (0 < n && n <= 15) {
-    out.append(digits, 0, static_cast<std::size_t>(n));
+    out += digits.substr(0, static_cast<std::size_t>(n));
     out += '.';
-    out.append(digits, static_cast<std::size_t>(n));
+    out += digits.substr(static_cast<std::size_t>(n));
   } else if (-4 < n && n <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-n), '0');
@@ -51,13 +52,15 @@ void AppendJsonNumber(std::string& out, double value) {
     out += digits[0];
     if (k > 1) {
       out += '.';
-      out.append(digits, 1);
+      out += digits.substr(1);
     }
     const int shown = n - 1;
     out += shown < 0 ? "e-" : "e+";
     const int magnitude = std::abs(shown);
     if (magnitude < 10) out += '0';
-    out += std::to_string(magnitude);
+    char exponentText[8];
+    const auto written = std::to_chars(exponentText, exponentText + sizeof exponentText, magnitude);
+    out.append(exponentText, written.ptr);
   }
 }
 

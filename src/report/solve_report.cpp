@@ -329,6 +329,7 @@ class JsonOut {
     AppendJsonNumber(text_, value);
   }
 
+  void EndLine() { text_ += '\n'; }
   std::string Take() { return std::move(text_); }
 
  private:
@@ -405,7 +406,8 @@ std::string JsonText(const SolveReport& report) {
   }
   number("residual", report.residual);
   json.Close('}');
-  return json.Take() + "\n";
+  json.EndLine();
+  return json.Take();
 }
 
 std::optional<std::string> AccuracyWarning(const SolveReport& report) {
