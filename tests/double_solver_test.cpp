@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -185,6 +187,37 @@ TEST(SparseStiffness, HoldsTheStiffnessWhateverTheBarOrder) {
       EXPECT_NEAR(a.value(), b.value(), 1e-12 * std::abs(k.upper.coeff(column, column)));
     }
     EXPECT_FALSE(a || b) << "column " << column;
+  }
+}
+
+// The order of the equations and of each entry's sums follows the structure,
+// not its file: the same truss with its bars shuffled and turned end for end
+// gives the same displacements, node by node, to the bit.
+TEST(DoubleSolve, SameBitsWhateverTheOrderOfTheBars) {
+  Truss lattice = Lattice(30, 4);
+  lattice.points.back().loadX = 700;
+  AnalysisOptions options;
+  options.precision = Precision::Double;
+  const AnalysedTruss natural = Analysed(lattice, options);
+  std::mt19937 random(3);
+  std::shuffle(lattice.members.begin(), lattice.members.end(), random);
+  for (TrussMember& m : lattice.members) {
+    if (random() % 2 == 0) std::swap(m.a, m.b);
+  }
+  const AnalysedTruss shuffled = Analysed(lattice, options);
+  ASSERT_TRUE(natural.Solved() && shuffled.Solved());
+  ASSERT_NE(natural.nodes.startNode, shuffled.nodes.startNode) << "the shuffle changed nothing";
+  for (int q = 1; q <= natural.nodes.nodeCount; ++q) {
+    const std::size_t i = static_cast<std::size_t>(q);
+    const int other = shuffled.NodeAt(natural.nodes.nodeX[i], natural.nodes.nodeY[i]);
+    ASSERT_GT(other, 0);
+    const auto o = static_cast<std::size_t>(other);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(natural.exact.Displacement(natural.solver.dofX[i])),
+              std::bit_cast<std::uint64_t>(shuffled.exact.Displacement(shuffled.solver.dofX[o])))
+        << "node at " << natural.nodes.nodeX[i] << ", " << natural.nodes.nodeY[i];
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(natural.exact.Displacement(natural.solver.dofY[i])),
+              std::bit_cast<std::uint64_t>(shuffled.exact.Displacement(shuffled.solver.dofY[o])))
+        << "node at " << natural.nodes.nodeX[i] << ", " << natural.nodes.nodeY[i];
   }
 }
 
