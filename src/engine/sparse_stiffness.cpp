@@ -63,6 +63,20 @@ std::vector<int> PlaceEquations(const BarTable& bars, const NodeTable& nodes,
   links = {};
   Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, SparseStiffness::Index> elimination;
   Eigen::AMDOrdering<SparseStiffness::Index>()(graph, elimination);
+  // A node joined to very many others (the hub of a wheel) goes last, as the
+  // minimum degree method means it to: before them it would fill every row.
+  std::vector<SparseStiffness::Index> degree(static_cast<std::size_t>(placed), 0);
+  for (SparseStiffness::Index column = 0; column < placed; ++column) {
+    for (Pattern::InnerIterator it(graph, column); it; ++it) {
+      ++degree[static_cast<std::size_t>(it.row())];
+      ++degree[static_cast<std::size_t>(column)];
+    }
+  }
+  const double dense = std::max(16.0, 10 * std::sqrt(static_cast<double>(placed)));
+  auto* indices = elimination.indices().data();
+  std::stable_partition(indices, indices + placed, [&](SparseStiffness::Index node) {
+    return static_cast<double>(degree[static_cast<std::size_t>(node)]) <= dense;
+  });
 
   matrix.position.assign(At(size + 1), -1);
   matrix.equation.clear();
