@@ -221,6 +221,31 @@ TEST(DoubleSolve, SameBitsWhateverTheOrderOfTheBars) {
   }
 }
 
+// A wheel's hub, joined to every rim node, is placed last: anywhere else its
+// equations would fill every row after it.
+TEST(SparseStiffness, AWheelsHubGoesLast) {
+  Truss wheel;
+  wheel.points.push_back(Free(0, 0));
+  const int rim = 300;
+  for (int k = 0; k < rim; ++k) {
+    const double angle = 2 * 3.14159265358979 * k / rim;
+    wheel.points.push_back(
+        Free(static_cast<float>(10 * std::cos(angle)), static_cast<float>(10 * std::sin(angle))));
+  }
+  wheel.points[1] = Pin(wheel.points[1].x, wheel.points[1].y);
+  wheel.points[1 + rim / 2].fixedY = true;
+  for (int k = 1; k <= rim; ++k) wheel.members.push_back({0, k});
+  for (int k = 1; k <= rim; ++k) wheel.members.push_back({k, k % rim + 1});
+  const TrussTables t = MakeTables(wheel);
+  const SparseStiffness k =
+      AssembleSparseStiffness(t.bars, t.nodes, t.numbering, BarStiffness::Magnitude);
+  ASSERT_EQ(t.nodes.startNode[1], 1) << "the hub is node 1";
+  EXPECT_EQ(k.position[static_cast<std::size_t>(t.numbering.dofX[1])], k.Size() - 2);
+  EXPECT_EQ(k.position[static_cast<std::size_t>(t.numbering.dofY[1])], k.Size() - 1);
+  StiffnessFactor factor;
+  EXPECT_EQ(factor.Factorize(k).status, Factorization::Status::Rigid);
+}
+
 // The factorization solves symmetric positive definite systems, here random
 // ones with random zero entries.
 TEST(StiffnessFactor, SolvesRandomSystems) {
