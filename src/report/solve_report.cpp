@@ -293,59 +293,101 @@ std::string TableText(const SolveReport& report) {
 namespace {
 
 // JSON written as it goes: a structure of a million bars would take a
-// document tree of gigabytes.
-class JsonOut {
- public:
-  explicit JsonOut(std::size_t reserve) { text_.reserve(reserve); }
+// document tree of gigabytes.  The program's own keys need no escapes.
+void Member(std::string& out, std::string_view key, double value) {
+  out += '"';
+  out += key;
+  out += "\":";
+  AppendJsonNumber(out, value);
+}
 
-  void Open(char bracket) {
-    Separate();
-    text_ += bracket;
-    first_ = true;
-  }
-  void Close(char bracket) {
-    text_ += bracket;
-    first_ = false;
-  }
-  void Key(std::string_view key) {
-    Separate();
-    text_ += '"';
-    text_ += key;  // the program's own keys need no escapes
-    text_ += "\":";
-    afterKey_ = true;
-  }
-  void Int(long long value) {
-    Separate();
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    text_.append(buffer, result.ptr);
-  }
-  void Null() {
-    Separate();
-    text_ += "null";
-  }
-  void Number(double value) {
-    Separate();
-    AppendJsonNumber(text_, value);
-  }
+void Member(std::string& out, std::string_view key, long long value) {
+  out += '"';
+  out += key;
+  out += "\":";
+  char buffer[24];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, written.ptr);
+}
 
-  void EndLine() { text_ += '\n'; }
-  std::string Take() { return std::move(text_); }
+void Member(std::string& out, std::string_view key, int value) {
+  Member(out, key, static_cast<long long>(value));
+}
 
- private:
-  void Separate() {
-    if (afterKey_) {
-      afterKey_ = false;
-      return;
+void NodeJson(std::string& out, const NodeReport& r) {
+  out += '{';
+  Member(out, "node", r.node);
+  out += ',';
+  Member(out, "x", static_cast<double>(r.x));
+  out += ',';
+  Member(out, "y", static_cast<double>(r.y));
+  out += ',';
+  Member(out, "freeX", r.freeX);
+  out += ',';
+  Member(out, "freeY", r.freeY);
+  out += ',';
+  Member(out, "loadX", static_cast<double>(r.loadX));
+  out += ',';
+  Member(out, "loadY", static_cast<double>(r.loadY));
+  out += ',';
+  Member(out, "ux", r.ux);
+  out += ',';
+  Member(out, "uy", r.uy);
+  out += ',';
+  Member(out, "rx", r.rx);
+  out += ',';
+  Member(out, "ry", r.ry);
+  out += '}';
+}
+
+void BarJson(std::string& out, const BarReport& r) {
+  out += '{';
+  Member(out, "bar", r.bar);
+  out += ',';
+  Member(out, "startNode", r.startNode);
+  out += ',';
+  Member(out, "endNode", r.endNode);
+  out += ',';
+  Member(out, "E", static_cast<double>(r.E));
+  out += ',';
+  Member(out, "A", static_cast<double>(r.A));
+  out += ',';
+  Member(out, "length", r.length);
+  out += ',';
+  Member(out, "force", r.force);
+  out += ',';
+  Member(out, "u1", r.u1);
+  out += ',';
+  Member(out, "u2", r.u2);
+  out += '}';
+}
+
+// The items separated by commas.  A long list is written in pieces on several
+// threads, then joined in order.
+template <typename Item>
+void AppendItems(std::string& out, const std::vector<Item>& items,
+                 void (*write)(std::string&, const Item&)) {
+  constexpr std::size_t kPiece = 8192;
+  const std::size_t pieces = (items.size() + kPiece - 1) / kPiece;
+  std::vector<std::string> text(pieces);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic) if (pieces > 1)
+#endif
+  for (std::size_t k = 0; k < pieces; ++k) {
+    std::string& piece = text[k];
+    piece.reserve(kPiece * 200);
+    const std::size_t end = std::min(items.size(), (k + 1) * kPiece);
+    for (std::size_t i = k * kPiece; i < end; ++i) {
+      if (i > k * kPiece) piece += ',';
+      write(piece, items[i]);
     }
-    if (!first_) text_ += ',';
-    first_ = false;
   }
-
-  std::string text_;
-  bool first_ = true;
-  bool afterKey_ = false;
-};
+  for (std::size_t k = 0; k < pieces; ++k) {
+    if (k > 0) out += ',';
+    out += text[k];
+    text[k] = {};
+  }
+}
 
 }  // namespace
 
@@ -353,61 +395,24 @@ std::string JsonText(const SolveReport& report) {
   // Every real is a double: the value itself, and for a float the double made from
   // it, so that the shortest text that reads back to the double reads back to the
   // same float as well.
-  JsonOut json(200 * (report.nodes.size() + report.bars.size()) + 100);
-  auto number = [&](std::string_view key, double value) {
-    json.Key(key);
-    json.Number(value);
-  };
-  auto whole = [&](std::string_view key, long long value) {
-    json.Key(key);
-    json.Int(value);
-  };
-  json.Open('{');
-  whole("dofCount", report.dofCount);
-  json.Key("nodes");
-  json.Open('[');
-  for (const NodeReport& r : report.nodes) {
-    json.Open('{');
-    whole("node", r.node);
-    number("x", r.x);
-    number("y", r.y);
-    whole("freeX", r.freeX);
-    whole("freeY", r.freeY);
-    number("loadX", r.loadX);
-    number("loadY", r.loadY);
-    number("ux", r.ux);
-    number("uy", r.uy);
-    number("rx", r.rx);
-    number("ry", r.ry);
-    json.Close('}');
-  }
-  json.Close(']');
-  json.Key("bars");
-  json.Open('[');
-  for (const BarReport& r : report.bars) {
-    json.Open('{');
-    whole("bar", r.bar);
-    whole("startNode", r.startNode);
-    whole("endNode", r.endNode);
-    number("E", r.E);
-    number("A", r.A);
-    number("length", r.length);
-    number("force", r.force);
-    number("u1", r.u1);
-    number("u2", r.u2);
-    json.Close('}');
-  }
-  json.Close(']');
-  json.Key("accuracy");
+  std::string out;
+  out.reserve(200 * (report.nodes.size() + report.bars.size()) + 100);
+  out += '{';
+  Member(out, "dofCount", report.dofCount);
+  out += ",\"nodes\":[";
+  AppendItems(out, report.nodes, NodeJson);
+  out += "],\"bars\":[";
+  AppendItems(out, report.bars, BarJson);
+  out += "],\"accuracy\":";
   if (report.accuracy) {
-    json.Number(*report.accuracy);
+    AppendJsonNumber(out, *report.accuracy);
   } else {
-    json.Null();
+    out += "null";
   }
-  number("residual", report.residual);
-  json.Close('}');
-  json.EndLine();
-  return json.Take();
+  out += ',';
+  Member(out, "residual", report.residual);
+  out += "}\n";
+  return out;
 }
 
 std::optional<std::string> AccuracyWarning(const SolveReport& report) {
