@@ -428,6 +428,19 @@ class GaussJordan {
     }
   }
 
+  // The rows' pages in columns from..to, first written here on one thread: a
+  // page of the matrix is given its memory when it is first written, and pages
+  // first written on many threads at once keep them waiting on each other.
+  // Each entry written is rewritten with its own value.
+  void FaultInPages(int firstRow, int lastRow, int from, int to) {
+    constexpr int kPage = 4096 / static_cast<int>(sizeof(float));
+    for (int i = firstRow; i <= lastRow; ++i) {
+      volatile float* R = Row(i);
+      for (int j = from; j <= to; j += kPage) R[j] = R[j];
+      R[to] = R[to];
+    }
+  }
+
   // Pivots p..p+k-1 together (see the comment at the class).
   void Panel(int p, int k) {
     int last = 0;
@@ -505,6 +518,7 @@ class GaussJordan {
       for (int j = q; j <= pivotEnd; ++j) ColumnEnd(j) = std::max(ColumnEnd(j), lastChanged);
     }
 
+    FaultInPages(rest, last, rest, end);
     UpdateRows(rest, last, k, end);
     for (int i = rest; i <= last; ++i) {
       if (negativeZeroRow_[static_cast<std::size_t>(i)]) TrackNegativeZeros(i, rest, RowEnd(i));
