@@ -417,13 +417,13 @@ else
 fi
 rm -rf "$work"
 
-# A long solve (6400 equations, the bars in a shuffled order) stays answerable:
+# A long solve (9600 equations, the bars in a shuffled order) stays answerable:
 # SIGTERM, and in a second run the window's close, end the program within 2 s;
 # a window resized meanwhile shows the last picture letterboxed.  The solve
 # must still be running: the window shows the node editor, F10 has been
 # pressed, and the program is computing.
 work=$(mktemp -d "${TMPDIR:-/tmp}/truss-window-solve.XXXXXX")
-write_lattice 160 19 "$work/lattice.kce"
+write_lattice 240 19 "$work/lattice.kce"
 "$play" --dir "$work" --png "$work/editor.png" F4 lattice Enter F10 >/dev/null
 solve_kept=yes
 for ending in SIGTERM close; do
