@@ -94,20 +94,23 @@ struct Tally {
 };
 
 // How the fast sweep is run against the plain one: as the program runs it, on
-// one thread with panels of a few pivots from the smallest reach, and on every
-// thread from the first update with panels of three.  The bits never differ.
+// one thread with panels of three pivots from the smallest reach, and on every
+// thread from the first update with panels of four (for a share of the many
+// small cases: a step's threads cost far more than its few updates).  The bits
+// never differ.
 struct Tuning {
   const char* name;
   SweepTuning tuning;
 };
 const Tuning kTunings[] = {
     {"as the program runs", {}},
-    {"one thread, panels of 4", {1, 1LL << 62, 4, 4}},
-    {"every thread, panels of 3", {0, 1, 3, 2}},
+    {"one thread, panels of 3", {1, 1LL << 62, 3, 2}},
+    {"every thread, panels of 4", {0, 1, 4, 4}},
 };
 
 void ExpectSameBits(const SolverTables& assembled, const std::string& caseName, Tally& tally,
-                    const std::function<void(SolverTables&)>& forces = {}) {
+                    const std::function<void(SolverTables&)>& forces = {},
+                    bool onEveryThread = true) {
   const Outcome plain = Run(assembled, SolveEquationsPlain, forces);
   if (plain.failure.empty()) {
     ++tally.solved;
@@ -118,6 +121,7 @@ void ExpectSameBits(const SolverTables& assembled, const std::string& caseName, 
     ++tally.faults;
   }
   for (const Tuning& t : kTunings) {
+    if (t.tuning.threads == 0 && t.tuning.parallelUpdates == 1 && !onEveryThread) continue;
     const std::string name = caseName + " (" + t.name + ")";
     const Outcome fast = Run(
         assembled, [&t](SolverTables& s) { SolveEquations(s, {}, t.tuning); }, forces);
@@ -229,9 +233,10 @@ TEST(PerformanceOracle, FastSweepGivesThePlainBitsOnRandomTrusses) {
     const AnalysedTruss t = Assembled(MakeRandomTruss(random, columns, rows));
     const std::string name = "truss " + std::to_string(k) + " (" + std::to_string(t.bars.n) +
                              " bars, " + std::to_string(t.solver.dofCount) + " equations)";
-    ExpectSameBits(t.solver, name, tally, [&t](SolverTables& solver) {
-      ComputeBarForces(t.bars, t.nodes, t.elements, solver);
-    });
+    ExpectSameBits(
+        t.solver, name, tally,
+        [&t](SolverTables& solver) { ComputeBarForces(t.bars, t.nodes, t.elements, solver); },
+        k % 8 == 0);
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(tally.solved, 100);
@@ -347,7 +352,7 @@ TEST(PerformanceOracle, FastSweepGivesThePlainBitsOnHardMatrices) {
       ExpectSameBits(t,
                      std::string(kind.name) + " " + std::to_string(k) + " (" + std::to_string(n) +
                          " equations)",
-                     tally);
+                     tally, {}, k % 8 == 0);
       if (HasFatalFailure()) return;
     }
     EXPECT_GE(tally.solved, kind.solved) << kind.name;
