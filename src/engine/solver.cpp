@@ -1,8 +1,10 @@
 // Equation numbering, assembly with the 7-decimal rounding, loads and bar forces.
 // The elimination itself is in gauss_jordan.cpp.
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/real.h"
 #include "engine/solver.h"
@@ -49,7 +51,39 @@ void NumberDofs(const BarTable& bars, const NodeTable& nodes, SolverTables& solv
 void AssembleGlobalMatrix(const BarTable& bars, const ElementTable& elements,
                           SolverTables& solver) {
   GlobalMatrix& matrix = solver.matrix;
-  matrix.Create(solver.dofCount);
+  const int n = solver.dofCount;
+  matrix.Create(n);
+  // The pages of each row's band and of its load entry are first written here,
+  // row after row, with the +0 every entry of the new matrix holds: a page first
+  // read (as an addition reads its entry) is mapped to the system's page of
+  // zeros and faulted in a second time when written.
+  {
+    std::vector<int> low(static_cast<std::size_t>(n) + 1, n + 1), high(low.size(), 0);
+    for (int i = 1; i <= bars.n; ++i) {
+      const auto& code = solver.codeNumbers[static_cast<std::size_t>(i)];
+      int lo = n + 1, hi = 0;
+      for (int a = 1; a <= 4; ++a) {
+        const int c = code[static_cast<std::size_t>(a)];
+        if (c == 0) continue;
+        lo = std::min(lo, c);
+        hi = std::max(hi, c);
+      }
+      for (int a = 1; a <= 4; ++a) {
+        const auto c = static_cast<std::size_t>(code[static_cast<std::size_t>(a)]);
+        if (c == 0) continue;
+        low[c] = std::min(low[c], lo);
+        high[c] = std::max(high[c], hi);
+      }
+    }
+    constexpr int kPage = 4096 / static_cast<int>(sizeof(float));
+    for (int r = 1; r <= n; ++r) {
+      float* R = matrix.RowData(r);
+      const auto slot = static_cast<std::size_t>(r);
+      for (int j = low[slot]; j <= high[slot]; j += kPage) R[j] = 0.0f;
+      if (low[slot] <= high[slot]) R[high[slot]] = 0.0f;
+      R[n + 1] = 0.0f;
+    }
+  }
   for (int i = 1; i <= bars.n; ++i) {
     const auto& code = solver.codeNumbers[static_cast<std::size_t>(i)];
     const auto& K = elements.elementStiffness[static_cast<std::size_t>(i)];
