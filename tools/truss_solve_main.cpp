@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
   }
   const truss::SolveReport& report = *outcome.report;
   if (json) {
-    std::cout << truss::JsonText(report);
+    truss::WriteJson(report, [](std::string_view piece) {
+      std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
   } else if (format == "svg") {
     std::cout << truss::SvgText(report, std::filesystem::path(file).filename().string());
   } else {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -362,48 +363,48 @@ void BarJson(std::string& out, const BarReport& r) {
   out += '}';
 }
 
-// The items separated by commas.  A long list is written in pieces on several
-// threads, then joined in order.
+// The items separated by commas, handed to `sink` piece by piece.  A long list
+// is written in pieces on several threads, handed on in order.
 template <typename Item>
-void AppendItems(std::string& out, const std::vector<Item>& items,
-                 void (*write)(std::string&, const Item&)) {
+void WriteItems(const std::function<void(std::string_view)>& sink, const std::vector<Item>& items,
+                void (*write)(std::string&, const Item&)) {
   constexpr std::size_t kPiece = 8192;
+  constexpr std::size_t kPiecesAtOnce = 256;
   const std::size_t pieces = (items.size() + kPiece - 1) / kPiece;
-  std::vector<std::string> text(pieces);
+  std::vector<std::string> text(std::min(pieces, kPiecesAtOnce));
+  for (std::size_t first = 0; first < pieces; first += kPiecesAtOnce) {
+    const std::size_t count = std::min(kPiecesAtOnce, pieces - first);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic) if (pieces > 1)
+#pragma omp parallel for schedule(dynamic) if (count > 1)
 #endif
-  for (std::size_t k = 0; k < pieces; ++k) {
-    std::string& piece = text[k];
-    piece.reserve(kPiece * 200);
-    const std::size_t end = std::min(items.size(), (k + 1) * kPiece);
-    for (std::size_t i = k * kPiece; i < end; ++i) {
-      if (i > k * kPiece) piece += ',';
-      write(piece, items[i]);
+    for (std::size_t k = 0; k < count; ++k) {
+      std::string& piece = text[k];
+      piece.clear();
+      const std::size_t begin = (first + k) * kPiece;
+      const std::size_t end = std::min(items.size(), begin + kPiece);
+      for (std::size_t i = begin; i < end; ++i) {
+        if (i > 0) piece += ',';
+        write(piece, items[i]);
+      }
     }
-  }
-  for (std::size_t k = 0; k < pieces; ++k) {
-    if (k > 0) out += ',';
-    out += text[k];
-    text[k] = {};
+    for (std::size_t k = 0; k < count; ++k) sink(text[k]);
   }
 }
 
 }  // namespace
 
-std::string JsonText(const SolveReport& report) {
+void WriteJson(const SolveReport& report, const std::function<void(std::string_view)>& sink) {
   // Every real is a double: the value itself, and for a float the double made from
   // it, so that the shortest text that reads back to the double reads back to the
   // same float as well.
-  std::string out;
-  out.reserve(200 * (report.nodes.size() + report.bars.size()) + 100);
-  out += '{';
+  std::string out = "{";
   Member(out, "dofCount", report.dofCount);
   out += ",\"nodes\":[";
-  AppendItems(out, report.nodes, NodeJson);
-  out += "],\"bars\":[";
-  AppendItems(out, report.bars, BarJson);
-  out += "],\"accuracy\":";
+  sink(out);
+  WriteItems(sink, report.nodes, NodeJson);
+  sink("],\"bars\":[");
+  WriteItems(sink, report.bars, BarJson);
+  out = "],\"accuracy\":";
   if (report.accuracy) {
     AppendJsonNumber(out, *report.accuracy);
   } else {
@@ -412,7 +413,14 @@ std::string JsonText(const SolveReport& report) {
   out += ',';
   Member(out, "residual", report.residual);
   out += "}\n";
-  return out;
+  sink(out);
+}
+
+std::string JsonText(const SolveReport& report) {
+  std::string text;
+  text.reserve(200 * (report.nodes.size() + report.bars.size()) + 100);
+  WriteJson(report, [&text](std::string_view piece) { text += piece; });
+  return text;
 }
 
 std::optional<std::string> AccuracyWarning(const SolveReport& report) {

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/analyse.h"
@@ -78,6 +80,9 @@ std::string FigureText(double value);
 
 std::string TableText(const SolveReport& report);
 std::string JsonText(const SolveReport& report);
+// The same text handed to `sink` in pieces as it is written, so that a large
+// report need not be held whole.
+void WriteJson(const SolveReport& report, const std::function<void(std::string_view)>& sink);
 // The warning line (with its line end) or nothing.
 std::optional<std::string> AccuracyWarning(const SolveReport& report);
 
