@@ -129,10 +129,16 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
                                         const SolverTables& numbering, BarStiffness stiffness,
                                         int size) {
   if (size < 0 || size > numbering.dofCount) size = numbering.dofCount;
+  // Each bar's geometry once, in bar order (a bar of zero length is the fault
+  // "Division by zero"): the nodes' loop below reaches the bars in an order of
+  // their own.
+  std::vector<DoubleBar> elements(At(bars.n + 1));
   for (int bar = 1; bar <= bars.n; ++bar) {
-    const std::size_t i = At(bar);
-    if (bars.x1[i] == bars.x2[i] && bars.y1[i] == bars.y2[i]) throw Fault("Division by zero");
+    DoubleBar& element = elements[At(bar)];
+    element = MakeDoubleBar(bars, nodes, numbering, bar);
+    if (stiffness == BarStiffness::Magnitude) element.k = std::abs(element.k);
   }
+
   SparseStiffness matrix;
   const std::vector<int> sequence = PlaceEquations(bars, nodes, numbering, size, matrix);
   auto place = [&](int e) { return e == 0 || e > size ? -1 : matrix.position[At(e)]; };
@@ -167,8 +173,7 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
     terms[1].clear();
     for (int k = first[At(node)]; k < first[At(node + 1)]; ++k) {
       const int bar = incident[At(k)];
-      DoubleBar element = MakeDoubleBar(bars, nodes, numbering, bar);
-      if (stiffness == BarStiffness::Magnitude) element.k = std::abs(element.k);
+      const DoubleBar& element = elements[At(bar)];
       const int end = nodes.startNode[At(bar)] == node ? 0 : 2;  // the node's x term
       for (int d = 0; d < 2; ++d) {
         const int column = own[d];
