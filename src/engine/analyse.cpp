@@ -21,13 +21,14 @@ void AnalyseSingle(const BarTable& bars, const NodeTable& nodes, const AnalysisO
   const CheckedSolve checked = CheckAndSolve(bars, nodes, solver, options.heartbeat);
   analysis.singular = checked.singular;
   analysis.mechanism = checked.mechanism;
+  analysis.rigidity = checked.rigidity;
   if (analysis.singular) return;
   ComputeBarForces(bars, nodes, *elements, solver);
 }
 
 void AnalyseDouble(const BarTable& bars, const NodeTable& nodes, const AnalysisOptions& options,
                    Analysis& analysis) {
-  analysis.exact = SolveDouble(bars, nodes, analysis.solver, options.heartbeat);
+  analysis.exact = SolveDouble(bars, nodes, analysis.solver, options.heartbeat, options.rigidity);
   const Factorization& factorization = analysis.exact.factorization;
   switch (factorization.status) {
     case Factorization::Status::Rigid:

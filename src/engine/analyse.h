@@ -6,6 +6,7 @@
 // through it; nothing else strings the phases together.  Shows nothing.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "base/fault.h"
@@ -32,6 +33,9 @@ struct AnalysisOptions {
   const ElementTable* elements = nullptr;
   // Called between the pivots of the long computations (see Heartbeat).
   Heartbeat heartbeat;
+  // In double precision: the rigidity check's factorization of the structure
+  // when a single-precision analysis made one (Analysis::rigidity).
+  const RigidityResult* rigidity = nullptr;
 };
 
 struct Analysis {
@@ -49,6 +53,8 @@ struct Analysis {
   // The first equation (1..dofCount) that can move, when the rigidity check
   // found one; the node and direction a user is told of.
   std::optional<int> mechanism;
+  // In single precision: the rigidity check's factorization.
+  std::shared_ptr<const RigidityResult> rigidity;
 
   bool Solved() const { return !singular; }
   // The equation a failed analysis names to the user: the first that can move;

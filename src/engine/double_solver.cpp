@@ -72,10 +72,14 @@ bool SolveSigned(const SparseStiffness& k, std::vector<double>& rhs, const Heart
 }  // namespace
 
 DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
-                           const SolverTables& numbering, const Heartbeat& heartbeat) {
+                           const SolverTables& numbering, const Heartbeat& heartbeat,
+                           const RigidityResult* known) {
   DoubleSolution solution;
-  const RigidityResult rigidity =
-      CheckRigidity(bars, nodes, numbering, kDoublePivotFraction, heartbeat);
+  RigidityResult checked;
+  const bool reuse =
+      known != nullptr && known->factorization.status == Factorization::Status::Rigid;
+  if (!reuse) checked = CheckRigidity(bars, nodes, numbering, kDoublePivotFraction, heartbeat);
+  const RigidityResult& rigidity = reuse ? *known : checked;
   solution.factorization = rigidity.factorization;
   if (!solution.Solved()) return solution;
 

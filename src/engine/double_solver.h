@@ -31,8 +31,12 @@ struct DoubleSolution {
 // rigidity check), which solves it unless a bar has a negative stiffness; then
 // the signed matrix is solved with pivoting.  When either fails, only
 // `factorization` is set.  The heartbeat is called between the long steps.
+// `known`: the rigidity check's factorization of the same structure when one
+// was made already (a rigid structure at the single-precision check's stricter
+// limit is rigid at the double solve's); it is used instead of a new one.
 DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
-                           const SolverTables& numbering, const Heartbeat& heartbeat = {});
+                           const SolverTables& numbering, const Heartbeat& heartbeat = {},
+                           const RigidityResult* known = nullptr);
 
 // K * u over the nodes in double: per node the sum of the bar end forces (element
 // stiffness times the element displacements) in x and in y, nodes 0..nodeCount.

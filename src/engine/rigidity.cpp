@@ -1,5 +1,8 @@
 #include "engine/rigidity.h"
 
+#include <memory>
+#include <utility>
+
 #include "engine/sparse_stiffness.h"
 
 namespace truss {
@@ -17,7 +20,12 @@ std::optional<int> FindMechanism(const BarTable& bars, const NodeTable& nodes,
 CheckedSolve CheckAndSolve(const BarTable& bars, const NodeTable& nodes, SolverTables& solver,
                            const Heartbeat& heartbeat) {
   CheckedSolve outcome;
-  outcome.mechanism = FindMechanism(bars, nodes, solver, heartbeat);
+  auto rigidity = std::make_shared<RigidityResult>(
+      CheckRigidity(bars, nodes, solver, kPivotFraction, heartbeat));
+  if (rigidity->factorization.status == Factorization::Status::Mechanism) {
+    outcome.mechanism = rigidity->factorization.equation;
+  }
+  outcome.rigidity = std::move(rigidity);
   try {
     SolveEquations(solver, heartbeat);
   } catch (const SingularSystem& singular) {

@@ -7,10 +7,12 @@
 // named is the first in the order of the equation numbers that can move.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "base/fault.h"
 #include "engine/solver.h"
+#include "engine/sparse_stiffness.h"
 #include "model/node_table.h"
 #include "model/structure.h"
 
@@ -30,6 +32,9 @@ struct CheckedSolve {
   std::optional<SingularSystem> singular;
   // The check's first failing equation, whatever the elimination did.
   std::optional<int> mechanism;
+  // The check's factorization, which a double-precision solve of a rigid
+  // structure can use as it is.
+  std::shared_ptr<const RigidityResult> rigidity;
 };
 
 // The rigidity check, then the elimination of the assembled matrix (loads

@@ -147,11 +147,13 @@ std::optional<double> Accuracy(const SolverTables& single, const DoubleSolution&
 
 // The accuracy figure of a single-precision solve, nothing when the double solve
 // fails (a structure whose double pivots overflow still has its single results).
-std::optional<double> AccuracyAgainstDouble(const Model& m, const SolverTables& single) {
+std::optional<double> AccuracyAgainstDouble(const Model& m, const Analysis& single) {
   AnalysisOptions options;
   options.precision = Precision::Double;
+  options.rigidity = single.rigidity.get();
   try {
-    return Accuracy(single, Analyse(m.structure.bars, m.nodes, options).exact, m.structure.bars.n);
+    return Accuracy(single.solver, Analyse(m.structure.bars, m.nodes, options).exact,
+                    m.structure.bars.n);
   } catch (const Fault&) {
     return std::nullopt;
   }
@@ -176,7 +178,7 @@ SolveOutcome Solve(Model& m, Precision precision) {
       r.u2 = a.solver.axialU2[i];
     }
     Equilibrium(m, a.solver, SingleDisplacements(a.solver), report);
-    report.accuracy = AccuracyAgainstDouble(m, a.solver);
+    report.accuracy = AccuracyAgainstDouble(m, a);
   } else {
     const DoubleSolution& solution = a.exact;
     for (BarReport& r : report.bars) {
