@@ -300,12 +300,11 @@ class GaussJordan {
       const float f = R[p];
       negativeZeroRow_[static_cast<std::size_t>(i)] = 0;
       if (f == 0) return {};
-      RowResult result = EliminateRow(R, P, f, p, end);
+      const RowUpdate met = EliminateRow(R, P, f, p, end);
       // A result too small for a float that takes the sign of a negative one.
-      if (result.negativeZero) negativeZeroRow_[static_cast<std::size_t>(i)] = 1;
+      if (met.negativeZero) negativeZeroRow_[static_cast<std::size_t>(i)] = 1;
       if (RowEnd(i) < end) RowEnd(i) = end;
-      result.updated = true;
-      return result;
+      return {true, met};
     };
     const long long updates = static_cast<long long>(last - p) * (end - p + 2);
     if (updates >= tuning_.parallelUpdates) {
@@ -318,13 +317,13 @@ class GaussJordan {
       for (int i = p + 1; i <= last; ++i) {
         const RowResult result = update(i);
         if (result.updated) lastChanged = std::max(lastChanged, i);
-        overflow = overflow || result.overflow;
+        overflow = overflow || result.update.overflow;
       }
     } else {
       for (int i = p + 1; i <= last; ++i) {
         const RowResult result = update(i);
         if (result.updated) lastChanged = i;
-        overflow = overflow || result.overflow;
+        overflow = overflow || result.update.overflow;
       }
     }
     if (overflow) throw Fault("Overflow");
@@ -526,18 +525,17 @@ class GaussJordan {
   }
 
   struct RowResult {
-    bool updated = false;       // the row had an update (a nonzero multiplier)
-    bool overflow = false;      // a result beyond a float
-    bool negativeZero = false;  // a -0 was stored
+    bool updated = false;  // the row had an update (a nonzero multiplier)
+    RowUpdate update;      // what its results met
   };
 
   // R[j] <- R[j] - P[j] * f for j = from..to and for the load column, each as
   // Eliminated gives it; the overflow is noted rather than thrown, so that rows
   // may be updated on several threads.
-  RowResult EliminateRow(float* R, const float* P, float f, int from, int to) const {
+  RowUpdate EliminateRow(float* R, const float* P, float f, int from, int to) const {
     RowUpdate update = EliminateSpan(R, P, f, from, to);
     update |= EliminateSpanExtended(R, P, f, n_ + 1, n_ + 1);
-    return {false, update.overflow, update.negativeZero};
+    return update;
   }
 
   // After the forward sweep row i is zero left of column i and holds its
