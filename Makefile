@@ -3,9 +3,7 @@
 
 DEBIAN_PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libsdl2-dev nlohmann-json3-dev libcli11-dev libpng-dev libeigen3-dev clang libclang-rt-dev \
-  xvfb xdotool x11-apps imagemagick librsvg2-bin python3
-# What `make bench` needs besides: the scipy solve it is compared with.
-BENCH_DEBIAN_PACKAGES := python3-numpy python3-scipy
+  xvfb xdotool x11-apps imagemagick librsvg2-bin python3 python3-numpy python3-scipy
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
@@ -43,7 +41,6 @@ test-asan: deps
 test: test-plain test-asan
 
 bench: build
-	@$(MAKE) --no-print-directory deps DEBIAN_PACKAGES="$(BENCH_DEBIAN_PACKAGES)"
 	./$(BUILD)/bench/truss-bench
 	sh bench/idle_cpu.sh ./$(BUILD)/truss
 

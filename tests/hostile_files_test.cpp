@@ -83,7 +83,8 @@ SolveRun RunSolve(const fs::path& file) {
     if (out < 0 || err < 0) ::_exit(126);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
-    ::execl(binary.c_str(), binary.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    ::execl(binary.c_str(), binary.c_str(), "--precision", "single", file.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   SolveRun run;

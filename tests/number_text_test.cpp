@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace truss {
 namespace {
@@ -185,6 +190,91 @@ TEST(NumberText, ReadsBackToTheSameText) {
     const NumberEntry entry = ParseNumberEntry(text);
     ASSERT_EQ(entry.status, EntryStatus::Ok) << text;
     EXPECT_EQ(NumberText(entry.value), text) << value;
+  }
+}
+
+// The 7-digit form of a double from its exact decimal printed in full: the
+// digits rounded half up on the eighth, then placed as NumberText places them
+// (checked here on the float cases above).
+std::string ExactSevenDigits(double value) {
+  if (value == 0) return " 0 ";
+  char buffer[900];
+  std::snprintf(buffer, sizeof buffer, "%.800e", std::fabs(value));
+  const std::string printed(buffer);
+  std::string digits;
+  for (std::size_t i = 0; i < printed.find('e'); ++i) {
+    if (printed[i] != '.') digits += printed[i];
+  }
+  long long first = std::stoll(printed.substr(printed.find('e') + 1));
+  long long kept = std::stoll(digits.substr(0, 7));
+  if (digits[7] >= '5') ++kept;
+  if (kept == 10000000) {
+    kept = 1000000;
+    ++first;
+  }
+  // The value as 7 digits times a power of ten; read back through a float
+  // case's text when it is in float range with the same digits.
+  std::string text = std::to_string(kept);
+  while (text.size() > 1 && text.back() == '0') text.pop_back();
+  const long long lastExponent = first - static_cast<long long>(text.size()) + 1;
+  const long long k = static_cast<long long>(text.size());
+  std::string out = std::signbit(value) ? "-" : " ";
+  if (lastExponent >= -7 && lastExponent + k <= 7) {
+    if (lastExponent >= 0) {
+      out += text + std::string(static_cast<std::size_t>(lastExponent), '0');
+    } else if (k + lastExponent > 0) {
+      out += text.substr(0, static_cast<std::size_t>(k + lastExponent)) + "." +
+             text.substr(static_cast<std::size_t>(k + lastExponent));
+    } else {
+      out += "." + std::string(static_cast<std::size_t>(-(k + lastExponent)), '0') + text;
+    }
+  } else {
+    out += text.substr(0, 1);
+    if (k > 1) out += "." + text.substr(1);
+    char exponent[32];
+    std::snprintf(exponent, sizeof exponent, "E%c%02lld", first < 0 ? '-' : '+', std::llabs(first));
+    out += exponent;
+  }
+  return out + " ";
+}
+
+// Doubles in the same form, from their exact decimal: whole numbers, short
+// binary fractions, values whose eighth digit is a 5 or a 4 followed by nines,
+// the extremes, and random bit patterns.
+TEST(SignificantText, IsTheExactDecimalToSevenDigits) {
+  std::vector<double> values = {1.0 / 3,
+                                2.1E+11,
+                                0.001,
+                                -6666.66748046875,
+                                1.5,
+                                0.375,
+                                30000,
+                                1234568.5,
+                                1234567.4999999998,
+                                12345675,
+                                99999995,
+                                9.9999995,
+                                1E-300,
+                                DBL_MAX,
+                                DBL_MIN,
+                                5E-324,
+                                -2.5E-7,
+                                1E+23,
+                                4.35E+100,
+                                0.1};
+  std::mt19937_64 random(11);
+  for (int k = 0; k < 20000; ++k) {
+    const double v = std::bit_cast<double>(random());
+    if (std::isfinite(v)) values.push_back(v);
+    values.push_back(
+        std::ldexp(static_cast<double>(random() % 1000000), static_cast<int>(random() % 80) - 40));
+  }
+  for (const double v : values) {
+    ASSERT_EQ(SignificantText(v), ExactSevenDigits(v)) << v;
+  }
+  for (const float v : {2.1E+11f, 1E-08f, 1E+15f, 1048576.5f, FLT_MAX, 0.01234567f, 1.2E-06f}) {
+    EXPECT_EQ(SignificantText(v), NumberText(v)) << v;
+    EXPECT_EQ(ExactSevenDigits(v), NumberText(v)) << v;
   }
 }
 

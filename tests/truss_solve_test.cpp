@@ -69,6 +69,16 @@ std::string Write(const fs::path& path, const std::string& content) {
   return path.string();
 }
 
+// Standard error without its "warning: " lines.
+std::string WithoutWarnings(const std::string& err) {
+  std::istringstream in(err);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("warning: ", 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
 std::string Trimmed(std::string text) {
   while (!text.empty() && text.front() == ' ') text.erase(text.begin());
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -162,7 +172,11 @@ TEST(TrussSolveOutput, TriangleAgainstTheHandSolutionInBothFormatsAndPrecisions)
     // The table shows the same values in the number text form.
     const SolveRun t = Solve({"--precision", precision, file});
     ASSERT_EQ(t.status, 0) << t.err;
-    EXPECT_EQ(t.out.rfind("Equations: 3   precision: " + std::string(precision) + "\n", 0), 0u)
+    EXPECT_EQ(t.out.rfind("Equations: 3   precision: " + std::string(precision) +
+                              "   units: N, m, Pa\nStatics: 3 bars + 3 reactions - 2 x 3 nodes = "
+                              "0: statically determinate\n",
+                          0),
+              0u)
         << t.out;
     std::istringstream lines(t.out);
     std::string line;
@@ -174,12 +188,26 @@ TEST(TrussSolveOutput, TriangleAgainstTheHandSolutionInBothFormatsAndPrecisions)
       std::istringstream cells(line);
       std::vector<std::string> c;
       for (std::string cell; cells >> cell;) c.push_back(cell);
-      ASSERT_EQ(c.size(), 9u) << line;
+      ASSERT_EQ(c.size(), 10u) << line;
       EXPECT_EQ(c[0], std::to_string(i + 1));
       EXPECT_EQ(c[3], "2.1E+11") << line;
       EXPECT_EQ(c[4], ".01") << line;
-      const float force = static_cast<float>(r["bars"][i]["force"].get<double>());
-      EXPECT_EQ(c[6], Trimmed(NumberText(force))) << line;
+      // Single precision in the number text form of the float, double to 7
+      // digits of the double.
+      const double force = r["bars"][i]["force"].get<double>();
+      const double stress = r["bars"][i]["stress"].get<double>();
+      if (single) {
+        EXPECT_EQ(static_cast<float>(stress),
+                  static_cast<float>(static_cast<float>(force) / static_cast<double>(.01f)));
+      } else {
+        EXPECT_EQ(stress, force / static_cast<double>(.01f));
+      }
+      EXPECT_EQ(c[6],
+                Trimmed(single ? NumberText(static_cast<float>(force)) : SignificantText(force)))
+          << line;
+      EXPECT_EQ(c[9],
+                Trimmed(single ? NumberText(static_cast<float>(stress)) : SignificantText(stress)))
+          << line;
     }
     EXPECT_NE(t.out.find("\nresidual: "), std::string::npos) << t.out;
     EXPECT_NE(t.out.find("\naccuracy: "), std::string::npos) << t.out;
@@ -203,7 +231,10 @@ TEST(TrussSolveErrors, UsageErrorsExitWithTwoAndPrintNothing) {
       {"--format"},
       {"--precision", "quad", file},
       {"--bogus", file},
-      {file, file},
+      {"--units", "kN", file},
+      {"--units", "kN,ft", file},
+      {"--format", "svg", file, file},
+      {"-", "-"},
   };
   for (const auto& arguments : cases) {
     std::string name;
@@ -239,9 +270,9 @@ TEST(TrussSolveErrors, FileErrorsGiveTheProgramsMessageAndExitOne) {
         SCOPED_TRACE(std::string(c.name) + " --format " + format + " --precision " + precision);
         const SolveRun run = Solve({"--format", format, "--precision", precision, path.string()});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, std::string(c.message) + "\n");
+        EXPECT_EQ(WithoutWarnings(run.err), std::string(c.message) + "\n");
         if (std::string(format) == "json") {
-          EXPECT_EQ(json::parse(run.out), json({{"error", c.message}})) << run.out;
+          EXPECT_EQ(json::parse(run.out)["error"], c.message) << run.out;
         } else {
           EXPECT_EQ(run.out, "");
         }
@@ -348,7 +379,7 @@ TEST(TrussSolveMechanism, NamesANodeThatCanReallyMove) {
       ASSERT_TRUE(direction == "x" || direction == "y") << j.out;
       const std::string lines = "Je to linearne zavisle\nmechanism: node " + std::to_string(node) +
                                 " can move in " + direction + " without resistance\n";
-      EXPECT_EQ(j.err, lines);
+      EXPECT_EQ(WithoutWarnings(j.err), lines);
 
       // The direction is free, and some motion that strains no bar moves it: the
       // unit load on it is not in the range of the stiffness matrix.
@@ -368,7 +399,7 @@ TEST(TrussSolveMechanism, NamesANodeThatCanReallyMove) {
         const SolveRun t = Solve({"--format", format, "--precision", precision, file});
         EXPECT_EQ(t.status, 1) << format;
         EXPECT_EQ(t.out, "") << format;
-        EXPECT_EQ(t.err, lines) << format;
+        EXPECT_EQ(WithoutWarnings(t.err), lines) << format;
       }
     }
   }
@@ -381,8 +412,10 @@ TEST(TrussSolveMechanism, TheExampleFileNamesNode3InX) {
   const std::string file = Write(dir / "two-bars.kce", kExampleFile);
   const SolveRun j = Solve({"--format", "json", file});
   EXPECT_EQ(j.status, 1);
-  EXPECT_EQ(json::parse(j.out),
-            json({{"error", "Je to linearne zavisle"}, {"node", 3}, {"direction", "x"}}));
+  const json r = json::parse(j.out);
+  EXPECT_EQ(r["error"], "Je to linearne zavisle");
+  EXPECT_EQ(r["node"], 3);
+  EXPECT_EQ(r["direction"], "x");
   const SolveRun t = Solve({file});
   EXPECT_EQ(t.status, 1);
   EXPECT_EQ(t.err, "Je to linearne zavisle\nmechanism: node 3 can move in x without resistance\n");
@@ -391,28 +424,30 @@ TEST(TrussSolveMechanism, TheExampleFileNamesNode3InX) {
 TEST(TrussSolveAccuracy, SlenderLatticeWarnsAndCompactTrussDoesNot) {
   const TestFolder dir("truss_solve_accuracy");
   const std::string slender = Write(dir / "slender.kce", StructureFileFor(Lattice(200, 2)));
-  const SolveRun j = Solve({"--format", "json", slender});
+  const SolveRun j = Solve({"--format", "json", "--precision", "single", slender});
   ASSERT_EQ(j.status, 0) << j.err;
   const json r = json::parse(j.out);
   ASSERT_TRUE(r["accuracy"].is_number()) << r["accuracy"];
   EXPECT_GT(r["accuracy"].get<double>(), 1E-3);
   EXPECT_NE(j.err.find("warning: "), std::string::npos) << j.err;
-  EXPECT_NE(j.err.find("--precision double"), std::string::npos) << j.err;
+  EXPECT_NE(j.err.find("leave out --precision single"), std::string::npos) << j.err;
+  ASSERT_EQ(r["warnings"].size(), 1u);
+  EXPECT_EQ(r["warnings"][0]["kind"], "accuracy");
   // The warning names the figure, as the number text form writes it.
   const std::string figure = Trimmed(NumberText(static_cast<float>(r["accuracy"].get<double>())));
   EXPECT_NE(j.err.find(" " + figure + " "), std::string::npos) << figure << "\n" << j.err;
-  const SolveRun t = Solve({slender});
+  const SolveRun t = Solve({"--precision", "single", slender});
   EXPECT_EQ(t.status, 0);
   EXPECT_EQ(t.err, j.err);
 
   // The double-precision solve of the same lattice needs no warning and balances.
-  const SolveRun d = Solve({"--format", "json", "--precision", "double", slender});
+  const SolveRun d = Solve({"--format", "json", slender});
   ASSERT_EQ(d.status, 0) << d.err;
   EXPECT_EQ(d.err, "");
   EXPECT_LT(json::parse(d.out)["residual"].get<double>(), 1E-6);
 
   const std::string compact = Write(dir / "compact.kce", StructureFileFor(Lattice(4, 2)));
-  const SolveRun c = Solve({"--format", "json", compact});
+  const SolveRun c = Solve({"--format", "json", "--precision", "single", compact});
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(c.err, "");
   EXPECT_LT(json::parse(c.out)["accuracy"].get<double>(), 1E-3);
@@ -475,7 +510,7 @@ TEST(TrussSolveAccuracy, DoublePrecisionAgreesWithADenseReferenceSolve) {
 // stage calls it (nothing of truss-solve's reading or reporting in between).
 // The residual and the accuracy figure agree with values computed here from the
 // dense stiffness and the reference solve.
-TEST(TrussSolveOutput, DefaultIsTheProgramsSolveBitForBitWithCheckedFigures) {
+TEST(TrussSolveOutput, SingleIsTheProgramsSolveBitForBitWithCheckedFigures) {
   const TestFolder dir("truss_solve_bits");
   std::mt19937 random(31);
   for (int trial = 0; trial < 8; ++trial) {
@@ -485,7 +520,8 @@ TEST(TrussSolveOutput, DefaultIsTheProgramsSolveBitForBitWithCheckedFigures) {
     const AnalysedTruss solved = Analysed(truss);
     ASSERT_TRUE(solved.Solved()) << "refused at equation " << solved.FailedEquation();
 
-    const SolveRun run = Solve({"--format", "json", Write(dir / "t.kce", StructureFileFor(truss))});
+    const SolveRun run = Solve({"--format", "json", "--precision", "single",
+                                Write(dir / "t.kce", StructureFileFor(truss))});
     ASSERT_EQ(run.status, 0) << run.err;
     const json r = json::parse(run.out);
     ASSERT_EQ(r["bars"].size(), static_cast<std::size_t>(solved.bars.n));
@@ -513,6 +549,7 @@ TEST(TrussSolveOutput, DefaultIsTheProgramsSolveBitForBitWithCheckedFigures) {
     }
 
     // ||K u - f|| / ||f|| of the reported displacements, from the dense stiffness.
+    // The JSON holds floats as the shortest texts that read back to them.
     const TrussTables tables = MakeTables(truss);
     const std::vector<std::vector<double>> k = DenseStiffness(tables);
     std::vector<double> u(k.size(), 0.0), f(k.size(), 0.0);
@@ -521,12 +558,12 @@ TEST(TrussSolveOutput, DefaultIsTheProgramsSolveBitForBitWithCheckedFigures) {
       const int dx = tables.numbering.dofX[static_cast<std::size_t>(q)];
       const int dy = tables.numbering.dofY[static_cast<std::size_t>(q)];
       if (dx != 0) {
-        u[static_cast<std::size_t>(dx - 1)] = node["ux"].get<double>();
-        f[static_cast<std::size_t>(dx - 1)] = node["loadX"].get<double>();
+        u[static_cast<std::size_t>(dx - 1)] = node["ux"].get<float>();
+        f[static_cast<std::size_t>(dx - 1)] = node["loadX"].get<float>();
       }
       if (dy != 0) {
-        u[static_cast<std::size_t>(dy - 1)] = node["uy"].get<double>();
-        f[static_cast<std::size_t>(dy - 1)] = node["loadY"].get<double>();
+        u[static_cast<std::size_t>(dy - 1)] = node["uy"].get<float>();
+        f[static_cast<std::size_t>(dy - 1)] = node["loadY"].get<float>();
       }
     }
     double residual2 = 0, load2 = 0;
@@ -549,7 +586,7 @@ TEST(TrussSolveOutput, DefaultIsTheProgramsSolveBitForBitWithCheckedFigures) {
       const double exact = reference.force[static_cast<std::size_t>(i)];
       difference = std::max(
           difference,
-          std::abs(r["bars"][static_cast<std::size_t>(i - 1)]["force"].get<double>() - exact));
+          std::abs(r["bars"][static_cast<std::size_t>(i - 1)]["force"].get<float>() - exact));
       largest = std::max(largest, std::abs(exact));
     }
     if (largest > 0) {

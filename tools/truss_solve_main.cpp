@@ -1,21 +1,64 @@
-// truss-solve: a structure file solved without the screens, the results printed
-// as a table, as JSON or as an SVG picture.  Everything but the command line lives
+// truss-solve: structure files solved without the screens, the results written
+// as a table, JSON, CSV or an SVG picture.  Everything but the command line lives
 // in the library.
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <csignal>
-#include <filesystem>
 #include <iostream>
-#include <map>
 #include <string>
+#include <vector>
 
-#include "report/solve_report.h"
-#include "report/solve_svg.h"
+#include "report/solve_run.h"
 
 namespace {
 
-constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
+
+constexpr const char* kHelp = R"(Usage: truss-solve [OPTIONS] FILE...
+
+Solves plane pin-jointed trusses by the stiffness method: each FILE is a
+structure file (NAME.kce, as the truss program saves it), or - for one read
+from standard input.  It prints each node's displacements and support
+reactions and each bar's force, axial displacements and stress, with the
+structure's degree of static indeterminacy and warnings about what looks
+unintended (a load on a fixed direction, a bar listed twice, a bar of no
+length, a load that no bar resists).
+
+Options:
+  --format FORMAT      table (the default): a table to read;
+                       json: one JSON document, always in N, m and Pa (a list
+                         of them for several files);
+                       csv: the nodes and the bars as two CSV tables with a
+                         header row (with several files, a first column names
+                         the file);
+                       svg: a picture of the solved truss (one FILE only).
+  --precision P        double (the default): a double-precision solve;
+                       single: the truss program's own arithmetic to the last
+                         bit, with its accuracy against a double solve.
+  --units FORCE,LENGTH the units of the table, CSV and picture: FORCE one of
+                       N, kN, MN and LENGTH one of m, cm, mm (default N,m);
+                       moduli and stresses in the unit they make (kN,mm: GPa).
+                       The structure file is always in N, m and Pa.
+  --output FILE        write the results to FILE instead of standard output,
+                       replacing it whole only once they are complete; for
+                       csv, FILE is a prefix: FILE-nodes.csv and FILE-bars.csv.
+  --version            print the version and exit.
+  --help               print this help and exit.
+
+Example:
+  truss-solve --units kN,mm examples/howe.kce
+
+Exit status:
+  0  every structure was solved and its results written;
+  1  a structure could not be read or solved (the message on standard error,
+     for a structure that can move also the node and direction), or the
+     results could not be written;
+  2  the command line was wrong.
+)";
+
+int UsageError(const std::string& message) {
+  std::cerr << "truss-solve: " << message << "\nTry 'truss-solve --help' for more information.\n";
+  return kUsageError;
+}
 
 }  // namespace
 
@@ -23,52 +66,63 @@ int main(int argc, char** argv) {
   // A pipe or FIFO whose reader has gone is a failed write with its message,
   // not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
-  CLI::App app{"Solves a truss structure file and prints the results."};
-  app.set_help_flag("--help", "Print this help and exit");
-  std::string format = "table";
-  truss::Precision precision = truss::Precision::Single;
-  std::string file;
-  app.add_option("--format", format, "Output: table (default), json or svg")
-      ->check(CLI::IsMember({"table", "json", "svg"}));
-  const std::map<std::string, truss::Precision> precisions = {{"single", truss::Precision::Single},
-                                                              {"double", truss::Precision::Double}};
-  app.add_option("--precision", precision,
-                 "single (default: the program's own arithmetic) or double")
-      ->transform(CLI::CheckedTransformer(precisions));
-  app.add_option("FILE", file, "The structure file (the name as given)")->required();
+  CLI::App app{"truss-solve"};
+  app.set_help_flag();
+  bool help = false, version = false;
+  std::string format = "table", precision = "double", units = "N,m";
+  truss::SolveRequest request;
+  app.add_flag("--help", help);
+  app.add_flag("--version", version);
+  app.add_option("--format", format);
+  app.add_option("--precision", precision);
+  app.add_option("--units", units);
+  app.add_option("--output", request.output);
+  app.add_option("FILE", request.files);
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
   } catch (const CLI::ParseError& error) {
-    app.exit(error);
-    return kUsageError;
+    return UsageError(error.what());
   }
-  const bool json = format == "json";
+  if (help) {
+    std::cout << kHelp;
+    return 0;
+  }
+  if (version) {
+    std::cout << "truss-solve " << TRUSS_VERSION << "\n";
+    return 0;
+  }
 
-  const truss::SolveOutcome outcome = truss::SolveStructureFile(file, precision);
-  if (!outcome.report) {
-    std::cerr << truss::FailureLines(outcome.failure);
-    if (json) std::cout << truss::FailureJson(outcome.failure);
-    return kFailed;
-  }
-  const truss::SolveReport& report = *outcome.report;
-  if (json) {
-    truss::WriteJson(report, [](std::string_view piece) {
-      std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    });
+  if (format == "table") {
+    request.format = truss::SolveFormat::Table;
+  } else if (format == "json") {
+    request.format = truss::SolveFormat::Json;
+  } else if (format == "csv") {
+    request.format = truss::SolveFormat::Csv;
   } else if (format == "svg") {
-    std::cout << truss::SvgText(report, std::filesystem::path(file).filename().string());
+    request.format = truss::SolveFormat::Svg;
   } else {
-    std::cout << truss::TableText(report);
+    return UsageError("--format is table, json, csv or svg, not '" + format + "'");
   }
-  if (const auto warning = truss::AccuracyWarning(report)) std::cerr << *warning;
-  std::cout.flush();
-  if (!std::cout) {
-    // The results could not be written out: say so, as a failed save does.
-    const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
-    std::cerr << (full ? "Disk full" : "Device I/O error") << "\n";
-    return kFailed;
+  if (precision == "double") {
+    request.precision = truss::Precision::Double;
+  } else if (precision == "single") {
+    request.precision = truss::Precision::Single;
+  } else {
+    return UsageError("--precision is double or single, not '" + precision + "'");
   }
-  return 0;
+  if (const auto parsed = truss::ParseUnits(units)) {
+    request.units = *parsed;
+  } else {
+    return UsageError("--units is FORCE,LENGTH with FORCE one of " +
+                      std::string(truss::kForceUnits) + " and LENGTH one of " +
+                      std::string(truss::kLengthUnits) + ", not '" + units + "'");
+  }
+  if (request.files.empty()) return UsageError("no FILE given");
+  if (request.format == truss::SolveFormat::Svg && request.files.size() > 1) {
+    return UsageError("--format svg draws one FILE");
+  }
+  int standardInputs = 0;
+  for (const std::string& file : request.files) standardInputs += file == "-";
+  if (standardInputs > 1) return UsageError("standard input (-) can be read only once");
+  return truss::RunSolve(request, std::cin, std::cout, std::cerr);
 }

@@ -1,10 +1,13 @@
 #include "base/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace truss {
@@ -20,28 +23,93 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The decimal digits of `magnitude` (> 0) when they are few: a magnitude that is
+// an integer below 2^74 or an integer over 2^k with k <= 27 (1.5, 0.375, 30000)
+// is m x 5^k / 10^k with m x 5^k below 2^128.  Sets `firstExponent` to the power
+// of ten of the first digit.
+bool ShortDigits(double magnitude, std::string& all, int& firstExponent) {
+  int binaryExponent = 0;
+  const double fraction = std::frexp(magnitude, &binaryExponent);
+  auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  int e = binaryExponent - 53;
+  while ((m & 1) == 0 && e < 0) {
+    m >>= 1;
+    ++e;
+  }
+  unsigned __int128 value = m;
+  int decimalShift = 0;  // value x 10^-decimalShift is the magnitude
+  if (e >= 0) {
+    if (e > 74) return false;
+    value <<= e;
+  } else {
+    if (e < -27) return false;
+    for (int k = 0; k < -e; ++k) value *= 5;
+    decimalShift = -e;
+  }
+  all.clear();
+  while (value != 0) {
+    all += static_cast<char>('0' + static_cast<int>(value % 10));
+    value /= 10;
+  }
+  std::reverse(all.begin(), all.end());
+  firstExponent = static_cast<int>(all.size()) - 1 - decimalShift;
+  return true;
+}
+
+// The first `count` significant decimal digits of the exact value of
+// `magnitude` (> 0), truncated, and the power of ten of the first of them.
+std::string LeadingDigits(double magnitude, int count, int& firstExponent) {
+  const auto wanted = static_cast<std::size_t>(count);
+  std::string all;
+  auto truncated = [&] {
+    all.resize(std::max(all.size(), wanted), '0');
+    all.resize(wanted);
+    return all;
+  };
+  if (ShortDigits(magnitude, all, firstExponent)) return truncated();
+  // Correctly rounded to many more digits, the leading ones are the exact
+  // value's unless the rounding carried into them, which leaves only zeros
+  // after them; then the exact decimal is printed (glibc prints a double
+  // exactly when asked for enough digits: a double's exact decimal value never
+  // has more than 767 significant digits).
+  constexpr int kRounded = 24;
+  char buffer[800];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                    std::chars_format::scientific, kRounded);
+  std::string_view printed(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  auto collect = [&] {
+    all.clear();
+    const std::size_t e = printed.find('e');
+    for (std::size_t i = 0; i < e; ++i) {
+      if (IsDigit(printed[i])) all += printed[i];
+    }
+    std::size_t at = e + 1;
+    if (printed[at] == '+') ++at;
+    std::from_chars(printed.data() + at, printed.data() + printed.size(), firstExponent);
+  };
+  collect();
+  if (all.find_first_not_of('0', wanted) == std::string::npos) {
+    const int written = std::snprintf(buffer, sizeof buffer, "%.780e", magnitude);
+    printed = std::string_view(buffer, static_cast<std::size_t>(written));
+    collect();
+  }
+  return truncated();
+}
+
 // The magnitude's decimal digits rounded to 7 significant digits, half up on
 // the first dropped digit, without trailing zeros; `exponent` is the power of ten
 // of the last digit kept (value = digits x 10^exponent).
-std::string RoundedDigits(float magnitude, int& exponent) {
-  // glibc prints a double exactly when asked for enough digits, and a float's
-  // exact decimal value never has more than 112 significant digits.
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer, "%.120e", static_cast<double>(magnitude));
-  const std::string printed(buffer);
-  const std::size_t e = printed.find('e');
-  std::string all;
-  for (std::size_t i = 0; i < e; ++i) {
-    if (IsDigit(printed[i])) all += printed[i];
-  }
-  int firstExponent = std::atoi(printed.c_str() + e + 1);  // of the first digit
-
+std::string RoundedDigits(double magnitude, int& exponent) {
+  int firstExponent = 0;  // of the first digit
+  const std::string all = LeadingDigits(magnitude, kSignificantDigits + 1, firstExponent);
   std::string digits = all.substr(0, kSignificantDigits);
   if (all[kSignificantDigits] >= '5') {
     int i = kSignificantDigits - 1;
-    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') {
+      digits[static_cast<std::size_t>(i--)] = '0';
+    }
     if (i >= 0) {
-      ++digits[i];
+      ++digits[static_cast<std::size_t>(i)];
     } else {
       // 9999999.5 becomes 1E+07: one more digit in front.
       digits.insert(digits.begin(), '1');
@@ -57,6 +125,10 @@ std::string RoundedDigits(float magnitude, int& exponent) {
 }  // namespace
 
 std::string NumberText(float value) {
+  return SignificantText(static_cast<double>(value));
+}
+
+std::string SignificantText(double value) {
   std::string text = std::signbit(value) && value != 0 ? "-" : " ";
   if (value == 0) return " 0 ";
   // Never stored by the program; shown rather than crashing if it ever is.

@@ -13,6 +13,10 @@ namespace truss {
 // form (1E-08, 2.1E+11, 1.234568E+07); then one blank.
 std::string NumberText(float value);
 
+// The same form for a double: its exact decimal value to 7 significant digits.
+// For a float's value it is NumberText's text.
+std::string SignificantText(double value);
+
 enum class EntryStatus {
   Ok,
   Redo,      // not exactly one item: "Redo from start"

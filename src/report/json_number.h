@@ -1,7 +1,7 @@
-// A number of truss-solve's JSON: the shortest digits that read back to the
-// double, written in the JSON library's forms: d.ddde+XX below 1E-4 and from
-// 1E+15 on, else positional with at least one decimal (100.0, 0.0001); a zero
-// with its sign; null for what is not finite.
+// A number of truss-solve's JSON: the shortest text that reads back to the value
+// held, as std::to_chars writes it (15000, 0.001, 2.1e+11, -0); a float as the
+// shortest text that reads back to that float, a double as the shortest for the
+// double; null for what is not finite.
 #pragma once
 
 #include <string>
@@ -9,5 +9,6 @@
 namespace truss {
 
 void AppendJsonNumber(std::string& out, double value);
+void AppendJsonNumber(std::string& out, float value);
 
 }  // namespace truss

@@ -1,14 +1,9 @@
 #include "report/solve_report.h"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <new>
-#include <nlohmann/json.hpp>
-#include <sstream>
-#include <string_view>
 
 #include "base/fault.h"
 #include "base/number_text.h"
@@ -20,7 +15,6 @@
 #include "model/node_table.h"
 #include "model/structure.h"
 #include "model/structure_file.h"
-#include "report/json_number.h"
 
 namespace truss {
 
@@ -159,13 +153,34 @@ std::optional<double> AccuracyAgainstDouble(const Model& m, const Analysis& sing
   }
 }
 
-SolveOutcome Solve(Model& m, Precision precision) {
+// The accuracy figure over the warning limit as a warning.
+void WarnOfAccuracy(const SolveReport& report, Diagnosis& diagnosis) {
+  if (!report.accuracy || !(*report.accuracy > kAccuracyWarningLimit)) return;
+  // The figure without the sign position of the number text form.
+  std::string figure = FigureText(*report.accuracy);
+  if (!figure.empty() && figure.front() == ' ') figure.erase(0, 1);
+  diagnosis.warnings.push_back({"accuracy",
+                                "the single-precision bar forces differ from a double-precision "
+                                "solve by " +
+                                    figure +
+                                    "of the largest force; leave out --precision single for "
+                                    "accurate values",
+                                0,
+                                "",
+                                {}});
+}
+
+void Solve(Model& m, Precision precision, SolveOutcome& outcome) {
   const BarTable& bars = m.structure.bars;
   NumberModel(m);
+  outcome.diagnosis = Diagnose(m.structure, m.nodes);
   AnalysisOptions options;
   options.precision = precision;
   const Analysis a = Analyse(bars, m.nodes, options);
-  if (!a.Solved()) return {std::nullopt, NamedFailure(a.solver, m.nodes, a.FailedEquation())};
+  if (!a.Solved()) {
+    outcome.failure = NamedFailure(a.solver, m.nodes, a.FailedEquation());
+    return;
+  }
 
   SolveReport report;
   DescribeModel(m, a, report);
@@ -190,47 +205,38 @@ SolveOutcome Solve(Model& m, Precision precision) {
     }
     Equilibrium(m, a.solver, solution.displacement, report);
   }
+  for (BarReport& r : report.bars) r.stress = r.force / static_cast<double>(r.A);
   CheckFinite(report);
-  return {std::move(report), {}};
+  WarnOfAccuracy(report, *outcome.diagnosis);
+  outcome.report = std::move(report);
 }
 
-SolveOutcome Solve(const std::string& content, Precision precision) {
-  Model m;
-  m.structure = ReadStructure(content);
-  if (m.structure.bars.n < 1) return {std::nullopt, {kNoBarsMessage, 0, ""}};
-  return Solve(m, precision);
-}
-
-template <typename Work>
-SolveOutcome Guarded(Work work) {
+// The structure read from the text and solved; a fault, wherever it stops the
+// work, is the outcome's failure, with the diagnosis kept if it was made.
+template <typename Text>
+SolveOutcome Guarded(Text text, Precision precision) {
+  SolveOutcome outcome;
+  auto fail = [&](const char* message) {
+    outcome.report.reset();
+    outcome.failure = {message, 0, ""};
+  };
   try {
-    return work();
+    Model m;
+    m.structure = ReadStructure(text());
+    if (m.structure.bars.n < 1) {
+      fail(kNoBarsMessage);
+      return outcome;
+    }
+    Solve(m, precision, outcome);
   } catch (const Fault& fault) {
-    return {std::nullopt, {fault.what(), 0, ""}};
+    fail(fault.what());
   } catch (const std::bad_alloc&) {
-    return {std::nullopt, {"Out of memory", 0, ""}};
+    fail("Out of memory");
   } catch (const std::length_error&) {
-    return {std::nullopt, {"Out of memory", 0, ""}};
+    fail("Out of memory");
   }
+  return outcome;
 }
-
-std::string Cell(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
-}
-
-std::string WholeCell(int value, std::size_t width) {
-  const std::string text = std::to_string(value);
-  return text.size() >= width ? text + " " : std::string(width - text.size(), ' ') + text + " ";
-}
-
-std::string Supports(const NodeReport& r) {
-  if (r.freeX == 0 && r.freeY == 0) return "x y";
-  if (r.freeX == 0) return "x";
-  if (r.freeY == 0) return "  y";
-  return "-";
-}
-
-constexpr std::size_t kNumberWidth = 14;  // the widest number text and more
 
 }  // namespace
 
@@ -243,195 +249,43 @@ std::string FigureText(double value) {
   return buffer;
 }
 
+std::string ResultText(Precision precision, double value) {
+  return precision == Precision::Single ? FigureText(value) : SignificantText(value);
+}
+
+SolveReport InUnits(const SolveReport& report, const Units& units) {
+  SolveReport shown = report;
+  if (units.Si()) return shown;
+  auto length = [&](float v) { return static_cast<float>(units.Length(v)); };
+  auto force = [&](float v) { return static_cast<float>(units.Force(v)); };
+  for (NodeReport& r : shown.nodes) {
+    r.x = length(r.x);
+    r.y = length(r.y);
+    r.loadX = force(r.loadX);
+    r.loadY = force(r.loadY);
+    r.ux = units.Length(r.ux);
+    r.uy = units.Length(r.uy);
+    r.rx = units.Force(r.rx);
+    r.ry = units.Force(r.ry);
+  }
+  for (BarReport& r : shown.bars) {
+    r.E = static_cast<float>(units.Pressure(r.E));
+    r.A = static_cast<float>(units.Area(r.A));
+    r.length = units.Length(r.length);
+    r.force = units.Force(r.force);
+    r.u1 = units.Length(r.u1);
+    r.u2 = units.Length(r.u2);
+    r.stress = units.Pressure(r.stress);
+  }
+  return shown;
+}
+
 SolveOutcome SolveStructureFile(const std::filesystem::path& path, Precision precision) {
-  return Guarded([&] { return Solve(ReadWholeFile(path, kLargestSolvedFile), precision); });
+  return Guarded([&] { return ReadWholeFile(path, kLargestSolvedFile); }, precision);
 }
 
 SolveOutcome SolveStructureText(const std::string& content, Precision precision) {
-  return Guarded([&] { return Solve(content, precision); });
-}
-
-std::string TableText(const SolveReport& report) {
-  std::ostringstream out;
-  const std::size_t w = kNumberWidth;
-  out << "Equations: " << report.dofCount
-      << "   precision: " << (report.precision == Precision::Single ? "single" : "double")
-      << "\n\n";
-  out << "Nodes\n"
-      << "  node " << Cell(" x", w) << Cell(" y", w) << Cell("fixed", 6) << Cell(" load x", w)
-      << Cell(" load y", w) << Cell(" ux", w) << Cell(" uy", w) << Cell(" rx", w) << " ry\n";
-  for (const NodeReport& r : report.nodes) {
-    std::string line = WholeCell(r.node, 6) + Cell(NumberText(r.x), w) + Cell(NumberText(r.y), w) +
-                       Cell(Supports(r), 6) + Cell(NumberText(r.loadX), w) +
-                       Cell(NumberText(r.loadY), w) + Cell(FigureText(r.ux), w) +
-                       Cell(FigureText(r.uy), w) + Cell(FigureText(r.rx), w) + FigureText(r.ry);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out << line << "\n";
-  }
-  out << "\nBars\n"
-      << "   bar  from    to " << Cell(" E", w) << Cell(" A", w) << Cell(" length", w)
-      << Cell(" force", w) << Cell(" u1", w) << " u2\n";
-  for (const BarReport& r : report.bars) {
-    std::string line = WholeCell(r.bar, 6) + WholeCell(r.startNode, 5) + WholeCell(r.endNode, 5) +
-                       Cell(NumberText(r.E), w) + Cell(NumberText(r.A), w) +
-                       Cell(FigureText(r.length), w) + Cell(FigureText(r.force), w) +
-                       Cell(FigureText(r.u1), w) + FigureText(r.u2);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out << line << "\n";
-  }
-  out << "\n";
-  if (report.accuracy) {
-    out << "accuracy: " << FigureText(*report.accuracy)
-        << "(largest difference of these bar forces from a double-precision solve, relative "
-           "to the largest force)\n";
-  } else if (report.precision == Precision::Double) {
-    out << "accuracy: not compared (the forces are the double-precision solve's)\n";
-  } else {
-    out << "accuracy: not known (the double-precision solve failed)\n";
-  }
-  out << "residual: " << FigureText(report.residual) << "(||K u - f|| / ||f||)\n";
-  return out.str();
-}
-
-namespace {
-
-// JSON written as it goes: a structure of a million bars would take a
-// document tree of gigabytes.  The program's own keys need no escapes.
-void Member(std::string& out, std::string_view key, double value) {
-  out += '"';
-  out += key;
-  out += "\":";
-  AppendJsonNumber(out, value);
-}
-
-void Member(std::string& out, std::string_view key, long long value) {
-  out += '"';
-  out += key;
-  out += "\":";
-  char buffer[24];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, written.ptr);
-}
-
-void Member(std::string& out, std::string_view key, int value) {
-  Member(out, key, static_cast<long long>(value));
-}
-
-void NodeJson(std::string& out, const NodeReport& r) {
-  out += '{';
-  Member(out, "node", r.node);
-  out += ',';
-  Member(out, "x", static_cast<double>(r.x));
-  out += ',';
-  Member(out, "y", static_cast<double>(r.y));
-  out += ',';
-  Member(out, "freeX", r.freeX);
-  out += ',';
-  Member(out, "freeY", r.freeY);
-  out += ',';
-  Member(out, "loadX", static_cast<double>(r.loadX));
-  out += ',';
-  Member(out, "loadY", static_cast<double>(r.loadY));
-  out += ',';
-  Member(out, "ux", r.ux);
-  out += ',';
-  Member(out, "uy", r.uy);
-  out += ',';
-  Member(out, "rx", r.rx);
-  out += ',';
-  Member(out, "ry", r.ry);
-  out += '}';
-}
-
-void BarJson(std::string& out, const BarReport& r) {
-  out += '{';
-  Member(out, "bar", r.bar);
-  out += ',';
-  Member(out, "startNode", r.startNode);
-  out += ',';
-  Member(out, "endNode", r.endNode);
-  out += ',';
-  Member(out, "E", static_cast<double>(r.E));
-  out += ',';
-  Member(out, "A", static_cast<double>(r.A));
-  out += ',';
-  Member(out, "length", r.length);
-  out += ',';
-  Member(out, "force", r.force);
-  out += ',';
-  Member(out, "u1", r.u1);
-  out += ',';
-  Member(out, "u2", r.u2);
-  out += '}';
-}
-
-// The items separated by commas, handed to `sink` piece by piece.  A long list
-// is written in pieces on several threads, handed on in order.
-template <typename Item>
-void WriteItems(const std::function<void(std::string_view)>& sink, const std::vector<Item>& items,
-                void (*write)(std::string&, const Item&)) {
-  constexpr std::size_t kPiece = 8192;
-  constexpr std::size_t kPiecesAtOnce = 256;
-  const std::size_t pieces = (items.size() + kPiece - 1) / kPiece;
-  std::vector<std::string> text(std::min(pieces, kPiecesAtOnce));
-  for (std::size_t first = 0; first < pieces; first += kPiecesAtOnce) {
-    const std::size_t count = std::min(kPiecesAtOnce, pieces - first);
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic) if (count > 1)
-#endif
-    for (std::size_t k = 0; k < count; ++k) {
-      std::string& piece = text[k];
-      piece.clear();
-      const std::size_t begin = (first + k) * kPiece;
-      const std::size_t end = std::min(items.size(), begin + kPiece);
-      for (std::size_t i = begin; i < end; ++i) {
-        if (i > 0) piece += ',';
-        write(piece, items[i]);
-      }
-    }
-    for (std::size_t k = 0; k < count; ++k) sink(text[k]);
-  }
-}
-
-}  // namespace
-
-void WriteJson(const SolveReport& report, const std::function<void(std::string_view)>& sink) {
-  // Every real is a double: the value itself, and for a float the double made from
-  // it, so that the shortest text that reads back to the double reads back to the
-  // same float as well.
-  std::string out = "{";
-  Member(out, "dofCount", report.dofCount);
-  out += ",\"nodes\":[";
-  sink(out);
-  WriteItems(sink, report.nodes, NodeJson);
-  sink("],\"bars\":[");
-  WriteItems(sink, report.bars, BarJson);
-  out = "],\"accuracy\":";
-  if (report.accuracy) {
-    AppendJsonNumber(out, *report.accuracy);
-  } else {
-    out += "null";
-  }
-  out += ',';
-  Member(out, "residual", report.residual);
-  out += "}\n";
-  sink(out);
-}
-
-std::string JsonText(const SolveReport& report) {
-  std::string text;
-  text.reserve(200 * (report.nodes.size() + report.bars.size()) + 100);
-  WriteJson(report, [&text](std::string_view piece) { text += piece; });
-  return text;
-}
-
-std::optional<std::string> AccuracyWarning(const SolveReport& report) {
-  if (!report.accuracy || !(*report.accuracy > kAccuracyWarningLimit)) return std::nullopt;
-  // The figure without the sign position of the number text form.
-  std::string figure = FigureText(*report.accuracy);
-  if (!figure.empty() && figure.front() == ' ') figure.erase(0, 1);
-  return "warning: the single-precision bar forces differ from a double-precision solve by " +
-         figure + "of the largest force; solve with --precision double for accurate values\n";
+  return Guarded([&]() -> const std::string& { return content; }, precision);
 }
 
 std::string FailureLines(const SolveFailure& failure) {
@@ -443,14 +297,11 @@ std::string FailureLines(const SolveFailure& failure) {
   return lines;
 }
 
-std::string FailureJson(const SolveFailure& failure) {
-  nlohmann::ordered_json json;
-  json["error"] = failure.message;
-  if (failure.node != 0) {
-    json["node"] = failure.node;
-    json["direction"] = failure.direction;
-  }
-  return json.dump() + "\n";
+std::string WarningLines(const SolveOutcome& outcome) {
+  std::string lines;
+  if (!outcome.diagnosis) return lines;
+  for (const Warning& w : outcome.diagnosis->warnings) lines += "warning: " + w.text + "\n";
+  return lines;
 }
 
 }  // namespace truss

@@ -1,18 +1,19 @@
 // Solving a structure file without the screens: the program's own reading,
 // numbering, supports and loads, then either the program's single-precision solve
-// or the double-precision one, and the results as a readable table or as JSON,
-// with the accuracy and residual figures.  No console, no screen, no process exit.
+// or the double-precision one, with the accuracy and residual figures and the
+// diagnosis of the structure.  No console, no screen, no process exit.  The
+// writers of its table, JSON, CSV and picture are beside.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/analyse.h"
+#include "report/diagnostics.h"
+#include "report/units.h"
 
 namespace truss {
 
@@ -31,6 +32,7 @@ struct BarReport {
   float E = 0, A = 0;
   double length = 0;
   double force = 0, u1 = 0, u2 = 0;  // in single precision exactly the stored floats
+  double stress = 0;                 // force / A
 };
 
 struct SolveReport {
@@ -56,6 +58,8 @@ struct SolveFailure {
 struct SolveOutcome {
   std::optional<SolveReport> report;
   SolveFailure failure;  // when there is no report
+  // Whenever the structure was read and numbered, solved or not.
+  std::optional<Diagnosis> diagnosis;
 };
 
 // The largest structure file truss-solve reads: about 6 million bars, which its
@@ -74,20 +78,19 @@ SolveOutcome SolveStructureText(const std::string& content, Precision precision)
 // largest force, a warning suggests the double-precision solve.
 inline constexpr double kAccuracyWarningLimit = 1E-3;
 
+// The same report with every length, force, area and pressure in `units`.
+SolveReport InUnits(const SolveReport& report, const Units& units);
+
 // A reported figure in the number text form (sign position, 7 significant digits,
 // one blank after) when it fits a float, else in the same digits by the C library.
 std::string FigureText(double value);
-
-std::string TableText(const SolveReport& report);
-std::string JsonText(const SolveReport& report);
-// The same text handed to `sink` in pieces as it is written, so that a large
-// report need not be held whole.
-void WriteJson(const SolveReport& report, const std::function<void(std::string_view)>& sink);
-// The warning line (with its line end) or nothing.
-std::optional<std::string> AccuracyWarning(const SolveReport& report);
+// A result as the table shows it: the single-precision solve's in the number text
+// form of the float, the double solve's to 7 significant digits of the double.
+std::string ResultText(Precision precision, double value);
 
 // The message and, for a node that can move, a second line naming it.
 std::string FailureLines(const SolveFailure& failure);
-std::string FailureJson(const SolveFailure& failure);
+// Each warning of the diagnosis as a line "warning: ...".
+std::string WarningLines(const SolveOutcome& outcome);
 
 }  // namespace truss

@@ -30,7 +30,7 @@ void ArrowLabel(SvgWriter& svg, Point at, Point outward, const char* colour, dou
   }
 }
 
-void DrawHeading(SvgWriter& svg, const Drawing& d, const std::string& title) {
+void DrawHeading(SvgWriter& svg, const Drawing& d, const std::string& title, const Units& units) {
   std::string& out = svg.Out();
   const std::string width = Fixed(kPageWidth), height = Fixed(d.pageHeight);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -41,7 +41,8 @@ void DrawHeading(SvgWriter& svg, const Drawing& d, const std::string& title) {
   if (!title.empty()) svg.Text({40, 30}, 17, "start", kInk, title, " font-weight=\"bold\"");
   svg.Text({40, 52}, kLegendFontSize, "start", kSupportColour,
            Counted(d.report.nodes.size(), "node") + ", " + Counted(d.report.bars.size(), "bar") +
-               "; bar forces tension positive; x to the right, y upwards, to scale");
+               "; bar forces tension positive, in " + units.force + "; lengths in " + units.length +
+               "; x to the right, y upwards, to scale");
 }
 
 void DrawDeformedShape(SvgWriter& svg, const Drawing& d) {
@@ -277,10 +278,11 @@ double DeformedMagnification(const SolveReport& report) {
   return power;
 }
 
-std::string SvgText(const SolveReport& report, const std::string& title) {
+std::string SvgText(const SolveReport& siReport, const std::string& title, const Units& units) {
+  const SolveReport report = InUnits(siReport, units);
   const Drawing d = LayOut(report);
   SvgWriter svg;
-  DrawHeading(svg, d, title);
+  DrawHeading(svg, d, title, units);
   // Later parts lie over earlier ones: the values over everything.
   DrawDeformedShape(svg, d);
   DrawBars(svg, d);

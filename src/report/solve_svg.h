@@ -7,6 +7,7 @@
 #include <string>
 
 #include "report/solve_report.h"
+#include "report/units.h"
 
 namespace truss {
 
@@ -32,7 +33,8 @@ inline constexpr double kNoForceFraction = 1E-6;
 // width and height), so at more than 6 %.  0 when no node moves.
 double DeformedMagnification(const SolveReport& report);
 
-// The whole SVG document; `title` (the file name, say) heads the page.
-std::string SvgText(const SolveReport& report, const std::string& title);
+// The whole SVG document of `report` (in SI units, as solved) with its values in
+// `units`; `title` (the file name, say) heads the page.
+std::string SvgText(const SolveReport& report, const std::string& title, const Units& units);
 
 }  // namespace truss

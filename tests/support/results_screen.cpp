@@ -21,7 +21,8 @@ std::string Text(const nlohmann::json& value) {
 
 nlohmann::json SolveWithTrussSolve(const std::filesystem::path& trussSolve,
                                    const std::filesystem::path& file) {
-  const std::string command = "'" + trussSolve.string() + "' --format json '" + file.string() + "'";
+  const std::string command =
+      "'" + trussSolve.string() + "' --precision single --format json '" + file.string() + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "cannot run " << command;

@@ -1,6 +1,7 @@
 // The results screen read against truss-solve: the structure file solved by
-// build/truss-solve --format json, and the rows the results viewer must show for
-// one bar of it, built from the json values in the number text form.
+// build/truss-solve --precision single --format json (the screens' arithmetic),
+// and the rows the results viewer must show for one bar of it, built from the
+// json values in the number text form.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 
 namespace truss::testing {
 
-// `trussSolve` --format json on `file`; a failed run or an unreadable answer is a
+// `trussSolve` --precision single --format json on `file`; a failed run or an unreadable answer is a
 // test failure and gives a discarded json value.
 nlohmann::json SolveWithTrussSolve(const std::filesystem::path& trussSolve,
                                    const std::filesystem::path& file);

@@ -1,0 +1,154 @@
+#include "report/diagnostics.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <tuple>
+#include <utility>
+
+#include "base/number_text.h"
+
+namespace truss {
+
+namespace {
+
+std::size_t At(int index) {
+  return static_cast<std::size_t>(index);
+}
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  return first == std::string::npos ? text : text.substr(first, last - first + 1);
+}
+
+std::string Name(const char* noun, int number) {
+  return std::string(noun) + " " + std::to_string(number);
+}
+
+void LoadOnSupport(const NodeTable& nodes, int q, Diagnosis& d) {
+  auto check = [&](int free, float load, const char* direction) {
+    if (free != 0 || load == 0) return;
+    d.warnings.push_back({"load-on-support",
+                          Name("node", q) + ": the load in " + direction +
+                              " acts on a fixed direction and is ignored by the solve (the "
+                              "support takes it)",
+                          q,
+                          direction,
+                          {}});
+  };
+  check(nodes.freeX[At(q)], nodes.loadX[At(q)], "x");
+  check(nodes.freeY[At(q)], nodes.loadY[At(q)], "y");
+}
+
+// Bars between the same two nodes, in either order: each later one named with
+// the first.
+void DuplicateBars(const NodeTable& nodes, int barCount, Diagnosis& d) {
+  struct Ends {
+    int low, high, bar;
+  };
+  std::vector<Ends> ends;
+  ends.reserve(At(barCount));
+  for (int i = 1; i <= barCount; ++i) {
+    const int s = nodes.startNode[At(i)], e = nodes.endNode[At(i)];
+    if (s != e) ends.push_back({std::min(s, e), std::max(s, e), i});
+  }
+  std::sort(ends.begin(), ends.end(), [](const Ends& a, const Ends& b) {
+    return std::tie(a.low, a.high, a.bar) < std::tie(b.low, b.high, b.bar);
+  });
+  std::vector<Warning> found;
+  std::size_t first = 0;  // the first bar of the group of equal ends
+  for (std::size_t k = 1; k < ends.size(); ++k) {
+    if (ends[k].low != ends[first].low || ends[k].high != ends[first].high) {
+      first = k;
+      continue;
+    }
+    const Ends& a = ends[first];
+    found.push_back({"duplicate-bar",
+                     "bars " + std::to_string(a.bar) + " and " + std::to_string(ends[k].bar) +
+                         " both join nodes " + std::to_string(a.low) + " and " +
+                         std::to_string(a.high),
+                     0,
+                     "",
+                     {a.bar, ends[k].bar}});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Warning& a, const Warning& b) { return a.bars[1] < b.bars[1]; });
+  for (Warning& w : found) d.warnings.push_back(std::move(w));
+}
+
+// A bar whose two ends are the same point: the program numbers each end as its
+// own node, so its stiffness divides by a length of nothing.
+void ZeroLengthBars(const BarTable& bars, Diagnosis& d) {
+  for (int i = 1; i <= bars.n; ++i) {
+    const std::size_t k = At(i);
+    if (bars.x1[k] != bars.x2[k] || bars.y1[k] != bars.y2[k]) continue;
+    d.warnings.push_back({"zero-length-bar",
+                          Name("bar", i) + " has no length: both its ends are at (" +
+                              Trimmed(NumberText(bars.x1[k])) + ", " +
+                              Trimmed(NumberText(bars.y1[k])) + ")",
+                          0,
+                          "",
+                          {i}});
+  }
+}
+
+// A free, loaded direction of a node that no bar at it resists: every bar there
+// is square to it, or has no stiffness, or no length.
+void LoadsWithoutStiffness(const Structure& structure, const NodeTable& nodes, Diagnosis& d) {
+  const BarTable& bars = structure.bars;
+  const std::size_t slots = At(nodes.nodeCount) + 1;
+  std::vector<char> resistsX(slots, 0), resistsY(slots, 0);
+  for (int i = 1; i <= bars.n; ++i) {
+    const std::size_t k = At(i);
+    if (!(static_cast<double>(bars.E[k]) * bars.A[k] != 0)) continue;
+    const bool alongX = bars.x2[k] != bars.x1[k];
+    const bool alongY = bars.y2[k] != bars.y1[k];
+    for (const int q : {nodes.startNode[k], nodes.endNode[k]}) {
+      if (alongX) resistsX[At(q)] = 1;
+      if (alongY) resistsY[At(q)] = 1;
+    }
+  }
+  for (int q = 1; q <= nodes.nodeCount; ++q) {
+    auto check = [&](int free, float load, char resists, const char* direction) {
+      if (free == 0 || load == 0 || resists != 0) return;
+      d.warnings.push_back({"load-without-stiffness",
+                            Name("node", q) + " is loaded in " + direction +
+                                ", but no bar gives it stiffness in " + direction,
+                            q,
+                            direction,
+                            {}});
+    };
+    check(nodes.freeX[At(q)], nodes.loadX[At(q)], resistsX[At(q)], "x");
+    check(nodes.freeY[At(q)], nodes.loadY[At(q)], resistsY[At(q)], "y");
+  }
+}
+
+}  // namespace
+
+Diagnosis Diagnose(const Structure& structure, const NodeTable& nodes) {
+  Diagnosis d;
+  d.barCount = structure.bars.n;
+  d.nodeCount = nodes.nodeCount;
+  for (int q = 1; q <= nodes.nodeCount; ++q) {
+    d.reactionCount += (nodes.freeX[At(q)] == 0) + (nodes.freeY[At(q)] == 0);
+    LoadOnSupport(nodes, q, d);
+  }
+  ZeroLengthBars(structure.bars, d);
+  DuplicateBars(nodes, structure.bars.n, d);
+  LoadsWithoutStiffness(structure, nodes, d);
+  return d;
+}
+
+std::string StaticsText(long long degree) {
+  if (degree == 0) return "statically determinate";
+  if (degree > 0) return "indeterminate to degree " + std::to_string(degree);
+  return "a mechanism by count";
+}
+
+std::string StaticsLine(const Diagnosis& d) {
+  return std::to_string(d.barCount) + " bars + " + std::to_string(d.reactionCount) +
+         " reactions - 2 x " + std::to_string(d.nodeCount) +
+         " nodes = " + std::to_string(d.Degree()) + ": " + StaticsText(d.Degree());
+}
+
+}  // namespace truss

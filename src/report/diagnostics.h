@@ -1,0 +1,45 @@
+// What truss-solve tells about a structure besides its results: the degree of
+// static indeterminacy by count, and warnings about what a user most likely did
+// not mean (a load on a fixed direction, a bar listed twice, a bar of no length,
+// a load in a direction no bar resists).  None of it changes a result.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/node_table.h"
+#include "model/structure.h"
+
+namespace truss {
+
+struct Warning {
+  std::string kind;       // "load-on-support", "duplicate-bar", "zero-length-bar",
+                          // "load-without-stiffness", "accuracy"
+  std::string text;       // the sentence shown after "warning: "
+  int node = 0;           // the node it is about, 0 for none
+  std::string direction;  // "x" or "y" with the node, else empty
+  std::vector<int> bars;  // the bars it is about
+};
+
+struct Diagnosis {
+  int barCount = 0;
+  int reactionCount = 0;  // fixed directions
+  int nodeCount = 0;
+  std::vector<Warning> warnings;
+
+  // bars + reactions - 2 x nodes
+  long long Degree() const {
+    return barCount + static_cast<long long>(reactionCount) - 2LL * nodeCount;
+  }
+};
+
+// The structure as numbered, with its supports and loads applied.
+Diagnosis Diagnose(const Structure& structure, const NodeTable& nodes);
+
+// "statically determinate", "indeterminate to degree k" or "a mechanism by count".
+std::string StaticsText(long long degree);
+
+// The count in words: "13 bars + 3 reactions - 2 x 8 nodes = 0: statically determinate".
+std::string StaticsLine(const Diagnosis& diagnosis);
+
+}  // namespace truss

@@ -1,0 +1,259 @@
+#include "report/json_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "report/json_number.h"
+
+namespace truss {
+
+namespace {
+
+// The program's own keys need no escapes.
+void Key(std::string& out, std::string_view key) {
+  out += '"';
+  out += key;
+  out += "\":";
+}
+
+void Member(std::string& out, std::string_view key, double value) {
+  Key(out, key);
+  AppendJsonNumber(out, value);
+}
+
+void Member(std::string& out, std::string_view key, float value) {
+  Key(out, key);
+  AppendJsonNumber(out, value);
+}
+
+void Member(std::string& out, std::string_view key, long long value) {
+  Key(out, key);
+  char buffer[24];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, written.ptr);
+}
+
+void Member(std::string& out, std::string_view key, int value) {
+  Member(out, key, static_cast<long long>(value));
+}
+
+void Member(std::string& out, std::string_view key, const std::string& text) {
+  Key(out, key);
+  out += nlohmann::json(text).dump();
+}
+
+// A result as held: the single-precision solve's are floats (a reaction or a
+// stress made from them is rounded to one), the double solve's doubles.
+struct Results {
+  bool single;
+  void operator()(std::string& out, std::string_view key, double value) const {
+    if (single) {
+      Member(out, key, static_cast<float>(value));
+    } else {
+      Member(out, key, value);
+    }
+  }
+};
+
+void NodeJson(std::string& out, const NodeReport& r, Results result) {
+  out += '{';
+  Member(out, "node", r.node);
+  out += ',';
+  Member(out, "x", r.x);
+  out += ',';
+  Member(out, "y", r.y);
+  out += ',';
+  Member(out, "freeX", r.freeX);
+  out += ',';
+  Member(out, "freeY", r.freeY);
+  out += ',';
+  Member(out, "loadX", r.loadX);
+  out += ',';
+  Member(out, "loadY", r.loadY);
+  out += ',';
+  result(out, "ux", r.ux);
+  out += ',';
+  result(out, "uy", r.uy);
+  out += ',';
+  result(out, "rx", r.rx);
+  out += ',';
+  result(out, "ry", r.ry);
+  out += '}';
+}
+
+void BarJson(std::string& out, const BarReport& r, Results result) {
+  out += '{';
+  Member(out, "bar", r.bar);
+  out += ',';
+  Member(out, "startNode", r.startNode);
+  out += ',';
+  Member(out, "endNode", r.endNode);
+  out += ',';
+  Member(out, "E", r.E);
+  out += ',';
+  Member(out, "A", r.A);
+  out += ',';
+  result(out, "length", r.length);
+  out += ',';
+  result(out, "force", r.force);
+  out += ',';
+  result(out, "u1", r.u1);
+  out += ',';
+  result(out, "u2", r.u2);
+  out += ',';
+  result(out, "stress", r.stress);
+  out += '}';
+}
+
+// The items separated by commas, handed to `sink` piece by piece.  A long list
+// is written in pieces on several threads, handed on in order.
+template <typename Item>
+void WriteItems(const TextSink& sink, const std::vector<Item>& items, Results result,
+                void (*write)(std::string&, const Item&, Results)) {
+  constexpr std::size_t kPiece = 8192;
+  constexpr std::size_t kPiecesAtOnce = 256;
+  const std::size_t pieces = (items.size() + kPiece - 1) / kPiece;
+  std::vector<std::string> text(std::min(pieces, kPiecesAtOnce));
+  for (std::size_t first = 0; first < pieces; first += kPiecesAtOnce) {
+    const std::size_t count = std::min(kPiecesAtOnce, pieces - first);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic) if (count > 1)
+#endif
+    for (std::size_t k = 0; k < count; ++k) {
+      std::string& piece = text[k];
+      piece.clear();
+      const std::size_t begin = (first + k) * kPiece;
+      const std::size_t end = std::min(items.size(), begin + kPiece);
+      for (std::size_t i = begin; i < end; ++i) {
+        if (i > 0) piece += ',';
+        write(piece, items[i], result);
+      }
+    }
+    for (std::size_t k = 0; k < count; ++k) sink(text[k]);
+  }
+}
+
+void StaticsJson(std::string& out, const Diagnosis& d) {
+  Key(out, "statics");
+  out += '{';
+  Member(out, "bars", d.barCount);
+  out += ',';
+  Member(out, "reactions", d.reactionCount);
+  out += ',';
+  Member(out, "nodes", d.nodeCount);
+  out += ',';
+  Member(out, "degree", d.Degree());
+  out += ',';
+  Member(out, "text", StaticsText(d.Degree()));
+  out += '}';
+}
+
+void WarningsJson(std::string& out, const Diagnosis& d) {
+  Key(out, "warnings");
+  out += '[';
+  bool first = true;
+  for (const Warning& w : d.warnings) {
+    if (!first) out += ',';
+    first = false;
+    out += '{';
+    Member(out, "kind", w.kind);
+    out += ',';
+    Member(out, "text", w.text);
+    if (w.node != 0) {
+      out += ',';
+      Member(out, "node", w.node);
+    }
+    if (!w.direction.empty()) {
+      out += ',';
+      Member(out, "direction", w.direction);
+    }
+    if (!w.bars.empty()) {
+      out += ',';
+      Key(out, "bars");
+      out += '[';
+      for (std::size_t k = 0; k < w.bars.size(); ++k) {
+        if (k > 0) out += ',';
+        out += std::to_string(w.bars[k]);
+      }
+      out += ']';
+    }
+    out += '}';
+  }
+  out += ']';
+}
+
+void FailureJson(std::string& out, const SolveOutcome& outcome) {
+  const SolveFailure& failure = outcome.failure;
+  Member(out, "error", failure.message);
+  if (failure.node != 0) {
+    out += ',';
+    Member(out, "node", failure.node);
+    out += ',';
+    Member(out, "direction", failure.direction);
+  }
+  if (outcome.diagnosis) {
+    out += ',';
+    StaticsJson(out, *outcome.diagnosis);
+    out += ',';
+    WarningsJson(out, *outcome.diagnosis);
+  }
+}
+
+}  // namespace
+
+void WriteJson(const SolveOutcome& outcome, const TextSink& sink, const std::string& file) {
+  std::string out = "{";
+  if (!file.empty()) {
+    Member(out, "file", file);
+    out += ',';
+  }
+  const char* end = file.empty() ? "}\n" : "}";
+  if (!outcome.report) {
+    FailureJson(out, outcome);
+    out += end;
+    sink(out);
+    return;
+  }
+  const SolveReport& report = *outcome.report;
+  const Results result{report.precision == Precision::Single};
+  Member(out, "precision", std::string(result.single ? "single" : "double"));
+  out += ",\"units\":{\"force\":\"N\",\"length\":\"m\",\"pressure\":\"Pa\"},";
+  Member(out, "dofCount", report.dofCount);
+  if (outcome.diagnosis) {
+    out += ',';
+    StaticsJson(out, *outcome.diagnosis);
+  }
+  out += ",\"nodes\":[";
+  sink(out);
+  WriteItems(sink, report.nodes, result, NodeJson);
+  sink("],\"bars\":[");
+  WriteItems(sink, report.bars, result, BarJson);
+  out = "],\"accuracy\":";
+  if (report.accuracy) {
+    AppendJsonNumber(out, *report.accuracy);
+  } else {
+    out += "null";
+  }
+  out += ',';
+  Member(out, "residual", report.residual);
+  if (outcome.diagnosis) {
+    out += ',';
+    WarningsJson(out, *outcome.diagnosis);
+  }
+  out += end;
+  sink(out);
+}
+
+std::string JsonText(const SolveOutcome& outcome, const std::string& file) {
+  std::string text;
+  if (outcome.report) {
+    text.reserve(220 * (outcome.report->nodes.size() + outcome.report->bars.size()) + 300);
+  }
+  WriteJson(
+      outcome, [&text](std::string_view piece) { text += piece; }, file);
+  return text;
+}
+
+}  // namespace truss

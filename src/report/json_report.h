@@ -1,0 +1,24 @@
+// truss-solve's JSON: the report of a solved structure or the failure of one,
+// with its statics and warnings, always in N, m and Pa.  Written as it goes,
+// since a structure of a million bars would take a document tree of gigabytes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "report/solve_report.h"
+
+namespace truss {
+
+using TextSink = std::function<void(std::string_view)>;
+
+// The outcome's document handed to `sink` in pieces, with a line end after it.
+// A non-empty `file` is written first as the member "file", and then the line
+// end is left to the list of several structures' documents it goes into.
+void WriteJson(const SolveOutcome& outcome, const TextSink& sink, const std::string& file = "");
+
+// The whole document as one text.
+std::string JsonText(const SolveOutcome& outcome, const std::string& file = "");
+
+}  // namespace truss

@@ -1,0 +1,35 @@
+// One run of truss-solve once its command line is read: each structure solved in
+// turn (a file, or standard input for "-"), its results written in the chosen
+// format and units to standard output or to an output file replaced whole, its
+// failure and warnings on standard error.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "engine/analyse.h"
+#include "report/units.h"
+
+namespace truss {
+
+enum class SolveFormat { Table, Json, Csv, Svg };
+
+struct SolveRequest {
+  std::vector<std::string> files;  // as given; "-" is standard input
+  SolveFormat format = SolveFormat::Table;
+  Precision precision = Precision::Double;
+  Units units;
+  // Empty: standard output.  For CSV a prefix: PREFIX-nodes.csv and
+  // PREFIX-bars.csv (a ".csv" at its end is dropped first).
+  std::string output;
+};
+
+// The names of the two CSV files an output prefix stands for.
+std::string CsvOutputName(const std::string& output, const char* table);
+
+// The exit status: 0 when every structure was solved and written, 1 when any
+// could not be read or solved or the results could not be written out.
+int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace truss
