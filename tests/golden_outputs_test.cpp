@@ -84,7 +84,7 @@ TEST(GoldenOutputs, TrussSolveOnEveryExampleInEveryPrecisionAndFormat) {
   ASSERT_FALSE(examples.empty());
   for (const fs::path& example : examples) {
     for (const char* precision : {"single", "double"}) {
-      for (const char* format : {"table", "json", "svg"}) {
+      for (const char* format : {"table", "json", "csv", "svg"}) {
         SCOPED_TRACE(example.filename().string() + " " + precision + " " + format);
         const std::string output =
             RunCommand(Quoted(kBinary / "truss-solve") + " --precision " + precision +
@@ -93,6 +93,17 @@ TEST(GoldenOutputs, TrussSolveOnEveryExampleInEveryPrecisionAndFormat) {
                                       (example.stem().string() + "." + precision + "." + format));
       }
     }
+  }
+}
+
+// The roof truss in the units of a steel designer's drawing.
+TEST(GoldenOutputs, TrussSolveInKilonewtonsAndMillimetres) {
+  for (const char* format : {"table", "csv"}) {
+    SCOPED_TRACE(format);
+    const std::string output =
+        RunCommand(Quoted(kBinary / "truss-solve") + " --units kN,mm --format " + format + " " +
+                   Quoted(kSource / "examples" / "howe.kce") + " 2>&1");
+    ExpectAsReference(output, kSource / "tests" / "golden" / (std::string("howe.kN-mm.") + format));
   }
 }
 

@@ -222,6 +222,26 @@ TEST(TrussSolveOutput, TriangleAgainstTheHandSolutionInBothFormatsAndPrecisions)
       << t.out;
 }
 
+// --help is written for people: every option with its values, an example and
+// the exit statuses, none of the parser's notation; --version one line.
+TEST(TrussSolveHelp, HelpAndVersion) {
+  const SolveRun help = Solve({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* parserNotation : {"ENUM", "{", "->", "TEXT", "[Option"}) {
+    EXPECT_EQ(help.out.find(parserNotation), std::string::npos) << parserNotation;
+  }
+  for (const char* text : {"--format", "table", "json", "csv", "svg", "--precision", "double",
+                           "single", "--units", "kN", "mm", "--output", "--version", "--help",
+                           "Example:", "Exit status:", "standard input"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+  const SolveRun version = Solve({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("truss-solve [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
+}
+
 TEST(TrussSolveErrors, UsageErrorsExitWithTwoAndPrintNothing) {
   const TestFolder dir("truss_solve_usage");
   const std::string file = Write(dir / "triangle.kce", kTriangle);
