@@ -737,6 +737,18 @@ TEST(TrussSolveSvg, BracketDrawnWithSignColoursArrowsLegendAndDeformedShape) {
     EXPECT_LE(largest * magnification / 3, 0.10) << magnification;
     EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
 
+    // Each bar names its force and stress where the pointer rests on it: bar 1,
+    // -15000 N over .001 m2 of area (as the file's float holds it), in kN and MPa
+    // when asked.
+    EXPECT_NE(svg.find("id=\"bar-1\"><title>bar 1: force -15000 N, stress -1.5E+07 Pa</title>"),
+              std::string::npos)
+        << svg;
+    const SolveRun inKilonewtons =
+        Solve({"--format", "svg", "--precision", precision, "--units", "kN,m", file});
+    EXPECT_NE(inKilonewtons.out.find("<title>bar 1: force -15 kN, stress -15000 kPa</title>"),
+              std::string::npos)
+        << inKilonewtons.out;
+
     // Forces in the number text form.
     for (int bar = 1; bar <= 2; ++bar) {
       const float force = static_cast<float>(r["bars"][bar - 1]["force"].get<double>());

@@ -55,11 +55,14 @@ void DrawDeformedShape(SvgWriter& svg, const Drawing& d) {
   svg.Close();
 }
 
-void DrawBars(SvgWriter& svg, const Drawing& d) {
+void DrawBars(SvgWriter& svg, const Drawing& d, const Units& units) {
   svg.Open("bars", " stroke-linecap=\"round\"");
   for (const BarReport& b : d.report.bars) {
+    // Each bar's force and stress in full where the pointer rests on it.
     svg.Line(d.At(d.Node(b.startNode)), d.At(d.Node(b.endNode)), d.ForceColour(b.force), d.barWidth,
-             " id=\"bar-" + std::to_string(b.bar) + "\"");
+             " id=\"bar-" + std::to_string(b.bar) + "\"",
+             "bar " + std::to_string(b.bar) + ": force " + Label(b.force) + " " + units.force +
+                 ", stress " + Label(b.stress) + " " + units.pressure);
   }
   svg.Close();
 }
@@ -285,7 +288,7 @@ std::string SvgText(const SolveReport& siReport, const std::string& title, const
   DrawHeading(svg, d, title, units);
   // Later parts lie over earlier ones: the values over everything.
   DrawDeformedShape(svg, d);
-  DrawBars(svg, d);
+  DrawBars(svg, d, units);
   DrawSupports(svg, d);
   DrawNodes(svg, d);
   DrawReactions(svg, d);

@@ -69,10 +69,16 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-void SvgWriter::Line(Point a, Point b, const char* colour, double width, const std::string& extra) {
+void SvgWriter::Line(Point a, Point b, const char* colour, double width, const std::string& extra,
+                     std::string_view title) {
   out_ += "<line x1=\"" + Fixed(a.x) + "\" y1=\"" + Fixed(a.y) + "\" x2=\"" + Fixed(b.x) +
           "\" y2=\"" + Fixed(b.y) + "\" stroke=\"" + colour + "\" stroke-width=\"" + Fixed(width) +
-          "\"" + extra + "/>\n";
+          "\"" + extra;
+  if (title.empty()) {
+    out_ += "/>\n";
+  } else {
+    out_ += "><title>" + Escaped(title) + "</title></line>\n";
+  }
 }
 
 void SvgWriter::Polygon(const std::vector<Point>& points, const char* fill, const char* stroke) {

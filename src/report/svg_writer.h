@@ -34,8 +34,10 @@ class SvgWriter {
  public:
   std::string& Out() { return out_; }
 
-  // `extra` holds more attributes, each after a blank.
-  void Line(Point a, Point b, const char* colour, double width, const std::string& extra = "");
+  // `extra` holds more attributes, each after a blank; a `title` is the text a
+  // viewer shows when the pointer rests on the line.
+  void Line(Point a, Point b, const char* colour, double width, const std::string& extra = "",
+            std::string_view title = "");
   void Polygon(const std::vector<Point>& points, const char* fill, const char* stroke);
   void Circle(Point centre, double radius, const char* fill, const char* stroke);
   // `anchor` is start, middle or end.
