@@ -75,9 +75,9 @@ namespace {
 
 // A whole-process run of a case's file.
 enum class Tool {
-  Single,             // truss-solve
-  Double,             // truss-solve --precision double
-  SingleOutOfMemory,  // truss-solve, which must stop with "Out of memory"
+  Single,             // truss-solve --precision single
+  Double,             // truss-solve (double precision)
+  SingleOutOfMemory,  // truss-solve --precision single, which must stop with "Out of memory"
   Scipy,              // bench/scipy_solve.py
 };
 
@@ -447,8 +447,8 @@ void RunTool(benchmark::State& state, Case& c, Tool tool) {
     command = {"/usr/bin/python3", std::string(TRUSS_SOURCE_DIR) + "/bench/scipy_solve.py",
                c.file.string(), c.Output("scipy-displacements").string()};
   } else {
-    command = {std::string(TRUSS_BINARY_DIR) + "/truss-solve", "--format", "json"};
-    if (tool == Tool::Double) command.insert(command.end(), {"--precision", "double"});
+    command = {std::string(TRUSS_BINARY_DIR) + "/truss-solve", "--format", "json", "--precision",
+               tool == Tool::Double ? "double" : "single"};
     command.push_back(c.file.string());
   }
   if (tool == Tool::Double) c.doubleSolved = false;
