@@ -73,10 +73,11 @@ int main(int argc, char** argv) {
   truss::SolveRequest request;
   app.add_flag("--help", help);
   app.add_flag("--version", version);
-  app.add_option("--format", format);
-  app.add_option("--precision", precision);
-  app.add_option("--units", units);
-  app.add_option("--output", request.output);
+  // The names a message about a missing value shows, as the help writes them.
+  app.add_option("--format", format)->type_name("FORMAT");
+  app.add_option("--precision", precision)->type_name("P");
+  app.add_option("--units", units)->type_name("FORCE,LENGTH");
+  app.add_option("--output", request.output)->type_name("FILE");
   app.add_option("FILE", request.files);
   try {
     app.parse(argc, argv);
