@@ -19,17 +19,20 @@ std::string Header(const std::vector<std::string>& names, bool fileColumn) {
   return row + kLineEnd;
 }
 
+// A row's fields, each number in the unit 10^exponent of its SI unit: a float
+// (what the file gave, or a single-precision result) by its shortest decimal with
+// the point moved, a double-precision result divided by the exact power of ten.
 struct Row {
   std::string text;
   bool single;
 
   void Whole(int value) { Next() += std::to_string(value); }
-  void Input(float value) { AppendJsonNumber(Next(), value); }
-  void Result(double value) {
+  void Input(float value, int exponent) { AppendScaledNumber(Next(), value, exponent); }
+  void Result(double value, int exponent) {
     if (single) {
-      AppendJsonNumber(Next(), static_cast<float>(value));
+      AppendScaledNumber(Next(), static_cast<float>(value), exponent);
     } else {
-      AppendJsonNumber(Next(), value);
+      AppendJsonNumber(Next(), Units::Scaled(value, exponent));
     }
   }
   std::string& Next() {
@@ -66,10 +69,11 @@ std::string CsvHeader(CsvTable table, const Units& u, bool fileColumn) {
       fileColumn);
 }
 
-std::string CsvRows(CsvTable table, const SolveReport& siReport, const Units& units,
+std::string CsvRows(CsvTable table, const SolveReport& report, const Units& units,
                     const std::string& file) {
-  const SolveReport report = InUnits(siReport, units);
   const bool single = report.precision == Precision::Single;
+  const int length = units.lengthExponent, force = units.forceExponent;
+  const int area = 2 * length, pressure = force - 2 * length;
   const std::string first = file.empty() ? "" : CsvField(file);
   std::string rows;
   auto start = [&] { return Row{first, single}; };
@@ -77,16 +81,16 @@ std::string CsvRows(CsvTable table, const SolveReport& siReport, const Units& un
     for (const NodeReport& r : report.nodes) {
       Row row = start();
       row.Whole(r.node);
-      row.Input(r.x);
-      row.Input(r.y);
+      row.Input(r.x, length);
+      row.Input(r.y, length);
       row.Whole(r.freeX == 0 ? 1 : 0);
       row.Whole(r.freeY == 0 ? 1 : 0);
-      row.Input(r.loadX);
-      row.Input(r.loadY);
-      row.Result(r.ux);
-      row.Result(r.uy);
-      row.Result(r.rx);
-      row.Result(r.ry);
+      row.Input(r.loadX, force);
+      row.Input(r.loadY, force);
+      row.Result(r.ux, length);
+      row.Result(r.uy, length);
+      row.Result(r.rx, force);
+      row.Result(r.ry, force);
       rows += row.text + kLineEnd;
     }
   } else {
@@ -95,13 +99,13 @@ std::string CsvRows(CsvTable table, const SolveReport& siReport, const Units& un
       row.Whole(r.bar);
       row.Whole(r.startNode);
       row.Whole(r.endNode);
-      row.Input(r.E);
-      row.Input(r.A);
-      row.Result(r.length);
-      row.Result(r.force);
-      row.Result(r.u1);
-      row.Result(r.u2);
-      row.Result(r.stress);
+      row.Input(r.E, pressure);
+      row.Input(r.A, area);
+      row.Result(r.length, length);
+      row.Result(r.force, force);
+      row.Result(r.u1, length);
+      row.Result(r.u2, length);
+      row.Result(r.stress, pressure);
       rows += row.text + kLineEnd;
     }
   }

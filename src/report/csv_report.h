@@ -1,8 +1,10 @@
 // truss-solve's spreadsheet tables: the nodes and the bars as RFC 4180 CSV (CRLF
 // line ends, a header row naming each column with its unit, a field quoted when
 // it holds a comma, a quote or a line end), in the chosen units.  Numbers are the
-// shortest text that reads back to the value shown: a single-precision result as
-// the float, a double-precision one as the double.
+// shortest text that reads back to the value held: a float (what the file gave, a
+// single-precision result) as its shortest decimal with the point moved to the
+// unit, a double-precision result divided by the unit's power of ten as the
+// double.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace truss {
 
@@ -26,6 +27,29 @@ void AppendJsonNumber(std::string& out, double value) {
 
 void AppendJsonNumber(std::string& out, float value) {
   Append(out, value);
+}
+
+void AppendScaledNumber(std::string& out, float value, int exponent) {
+  if (exponent == 0 || !std::isfinite(value) || value == 0) {
+    Append(out, value);
+    return;
+  }
+  char buffer[48];
+  auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  // d.ddde+XX: the exponent moved by the unit's.
+  std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+  const std::size_t e = text.find('e');
+  int decimal = 0;
+  const char* from = text.data() + e + 1;
+  if (*from == '+') ++from;
+  std::from_chars(from, text.data() + text.size(), decimal);
+  std::string scaled(text.substr(0, e));
+  scaled += 'e';
+  scaled += std::to_string(decimal - exponent);
+  double shown = 0;
+  std::from_chars(scaled.data(), scaled.data() + scaled.size(), shown);
+  Append(out, shown);
 }
 
 }  // namespace truss

@@ -11,4 +11,10 @@ namespace truss {
 void AppendJsonNumber(std::string& out, double value);
 void AppendJsonNumber(std::string& out, float value);
 
+// A float in a unit 10^exponent times its own: the float's shortest decimal with
+// the decimal point moved, written as the shortest text of the double nearest to
+// that decimal (a file's .001 m2 is 1000 mm2, not the 1000.0000475 the float
+// holds).
+void AppendScaledNumber(std::string& out, float value, int exponent);
+
 }  // namespace truss

@@ -1,0 +1,492 @@
+// truss-solve's CSV tables read back by an RFC 4180 reader of the test's own: for
+// every example, in both precisions and in N,m and kN,mm, the header rows name the
+// columns with their units and every cell is the JSON report's value converted as
+// the program converts it; standard output holds the same two tables with one
+// empty line between; several files get a first column naming each row's file,
+// quoted where the name needs it.  The reader itself is checked on hand-written
+// lines first, so that a fault of its own cannot hide one of the writer's.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "support/play.h"
+#include "support/test_folder.h"
+
+namespace truss::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Record = std::vector<std::string>;
+using Records = std::vector<Record>;
+
+// The records of an RFC 4180 text, or nothing when it is not well formed: a line
+// end other than CRLF outside quotes, a quote inside an unquoted field, anything
+// but a comma or CRLF after a closing quote, a quote left open, or a last record
+// without its CRLF (truss-solve ends every line, the last one too).
+std::optional<Records> ReadCsv(const std::string& text) {
+  Records records;
+  Record record;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    std::string field;
+    if (text[i] == '"') {
+      for (++i;; ++i) {
+        if (i == n) return std::nullopt;
+        if (text[i] == '"') {
+          if (i + 1 == n || text[i + 1] != '"') break;
+          ++i;  // a doubled quote is one quote of the field
+        }
+        field += text[i];
+      }
+      ++i;
+    } else {
+      for (; i < n && text[i] != ',' && text[i] != '\r' && text[i] != '\n'; ++i) {
+        if (text[i] == '"') return std::nullopt;
+        field += text[i];
+      }
+    }
+    record.push_back(std::move(field));
+    if (i < n && text[i] == ',') {
+      ++i;
+    } else if (text.compare(i, 2, "\r\n") == 0) {
+      i += 2;
+      records.push_back(std::move(record));
+      record.clear();
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!record.empty()) return std::nullopt;  // "a," at the very end
+  return records;
+}
+
+TEST(CsvReader, ReadsQuotedFieldsAndRefusesWhatIsNotWellFormed) {
+  struct Case {
+    std::string text;
+    std::optional<Records> records;
+  };
+  const std::vector<Case> cases = {
+      {"", Records{}},
+      {"a,b\r\n1,2\r\n", Records{{"a", "b"}, {"1", "2"}}},
+      {"\r\n", Records{{""}}},
+      {",\r\n", Records{{"", ""}}},
+      {"a\r\n\r\nb\r\n", Records{{"a"}, {""}, {"b"}}},
+      {"\"\"\r\n", Records{{""}}},
+      {"\"a,b\",c\r\n", Records{{"a,b", "c"}}},
+      {"\"say \"\"hi\"\"\",x\r\n", Records{{"say \"hi\"", "x"}}},
+      {"\"\"\"\"\r\n", Records{{"\""}}},
+      {"\"two\r\nlines\",\"and\nthis\"\r\n", Records{{"two\r\nlines", "and\nthis"}}},
+      {"\"a \"\"b\"\", c\",1\r\n", Records{{"a \"b\", c", "1"}}},
+      {"a\n", std::nullopt},
+      {"a\rb\r\n", std::nullopt},
+      {"a", std::nullopt},
+      {"a,", std::nullopt},
+      {"a\"b\r\n", std::nullopt},
+      {"\"a\"b\r\n", std::nullopt},
+      {"\"open\r\n", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadCsv(c.text), c.records) << json(c.text).dump();
+}
+
+// JSON read with every number kept as its own text: a float must be read from its
+// text as a float, because the nearest double rounded to float again can be the
+// float beside it.
+class NumbersAsText : public nlohmann::json_sax<json> {
+ public:
+  json root;
+
+  bool null() override { return Add(nullptr); }
+  bool boolean(bool value) override { return Add(value); }
+  bool number_integer(number_integer_t value) override { return Add(std::to_string(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return Add(std::to_string(value)); }
+  bool number_float(number_float_t, const string_t& text) override { return Add(text); }
+  bool string(string_t& value) override { return Add(value); }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return Open(json::object()); }
+  bool key(string_t& name) override {
+    key_ = name;
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(json::array()); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  // Only the last element of an open array is ever open itself, so the pointers
+  // held stay valid while later elements are added.
+  json* Place(json value) {
+    if (open_.empty()) {
+      root = std::move(value);
+      return &root;
+    }
+    json& container = *open_.back();
+    if (container.is_array()) {
+      container.push_back(std::move(value));
+      return &container.back();
+    }
+    return &(container[key_] = std::move(value));
+  }
+  bool Add(json value) {
+    Place(std::move(value));
+    return true;
+  }
+  bool Open(json value) {
+    open_.push_back(Place(std::move(value)));
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+
+  std::vector<json*> open_;
+  std::string key_;
+};
+
+json ParseKeepingNumberText(const std::string& text) {
+  NumbersAsText dom;
+  if (!json::sax_parse(text, &dom)) throw std::runtime_error("not JSON: " + text.substr(0, 80));
+  return dom.root;
+}
+
+template <typename T>
+std::optional<T> NumberOf(const std::string& text) {
+  T value{};
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+template <typename T>
+std::string ShortestText(T value) {
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, written.ptr);
+}
+
+// The units of a run: each 10^exponent of its SI unit, and the names the header
+// row shows.
+struct UnitsCase {
+  const char* option;
+  int forceExponent, lengthExponent;
+  const char *force, *length, *area, *pressure;
+};
+const UnitsCase kUnits[] = {{"N,m", 0, 0, "N", "m", "m2", "Pa"},
+                            {"kN,mm", 3, -3, "kN", "mm", "mm2", "GPa"}};
+
+// A run's units by their option in the names gtest prints.
+void PrintTo(const UnitsCase& units, std::ostream* out) {
+  *out << units.option;
+}
+
+enum class Quantity { None, Length, Force, Area, Pressure };
+
+// How a column's cell comes from the JSON: a whole number as it is; "fixed" as 1
+// where the JSON's free flag is 0; an input (coordinates, loads, E, A) a float,
+// converted and rounded to float again; a result the double, or in single
+// precision the float, converted (and rounded to float).  A single-precision
+// stress is the float force over the float A in double, which the JSON's float
+// force and A give back exactly; a single-precision reaction is a double that the
+// JSON holds only rounded to float.
+enum class Kind { Whole, Fixed, Input, Result };
+
+struct Column {
+  const char* name;
+  const char* key;  // in the JSON
+  Kind kind;
+  Quantity quantity;
+};
+
+const std::vector<Column> kNodeColumns = {
+    {"node", "node", Kind::Whole, Quantity::None},
+    {"x", "x", Kind::Input, Quantity::Length},
+    {"y", "y", Kind::Input, Quantity::Length},
+    {"fixed x", "freeX", Kind::Fixed, Quantity::None},
+    {"fixed y", "freeY", Kind::Fixed, Quantity::None},
+    {"load x", "loadX", Kind::Input, Quantity::Force},
+    {"load y", "loadY", Kind::Input, Quantity::Force},
+    {"ux", "ux", Kind::Result, Quantity::Length},
+    {"uy", "uy", Kind::Result, Quantity::Length},
+    {"rx", "rx", Kind::Result, Quantity::Force},
+    {"ry", "ry", Kind::Result, Quantity::Force},
+};
+const std::vector<Column> kBarColumns = {
+    {"bar", "bar", Kind::Whole, Quantity::None},
+    {"from", "startNode", Kind::Whole, Quantity::None},
+    {"to", "endNode", Kind::Whole, Quantity::None},
+    {"E", "E", Kind::Input, Quantity::Pressure},
+    {"A", "A", Kind::Input, Quantity::Area},
+    {"length", "length", Kind::Result, Quantity::Length},
+    {"force", "force", Kind::Result, Quantity::Force},
+    {"u1", "u1", Kind::Result, Quantity::Length},
+    {"u2", "u2", Kind::Result, Quantity::Length},
+    {"stress", "stress", Kind::Result, Quantity::Pressure},
+};
+
+Record Header(const std::vector<Column>& columns, const UnitsCase& u) {
+  Record header;
+  for (const Column& c : columns) {
+    const char* unit = c.quantity == Quantity::Length     ? u.length
+                       : c.quantity == Quantity::Force    ? u.force
+                       : c.quantity == Quantity::Area     ? u.area
+                       : c.quantity == Quantity::Pressure ? u.pressure
+                                                          : nullptr;
+    header.push_back(unit == nullptr ? c.name : std::string(c.name) + " [" + unit + "]");
+  }
+  return header;
+}
+
+int Exponent(Quantity q, const UnitsCase& u) {
+  switch (q) {
+    case Quantity::Length:
+      return u.lengthExponent;
+    case Quantity::Force:
+      return u.forceExponent;
+    case Quantity::Area:
+      return 2 * u.lengthExponent;
+    case Quantity::Pressure:
+      return u.forceExponent - 2 * u.lengthExponent;
+    case Quantity::None:
+      break;
+  }
+  return 0;
+}
+
+// An SI value in a unit of 10^exponent: divided by the exact power of ten for a
+// bigger unit, multiplied by it for a smaller one.
+double Scaled(double value, int exponent) {
+  double power = 1;
+  for (int k = 0; k < std::abs(exponent); ++k) power *= 10;
+  return exponent >= 0 ? value / power : value * power;
+}
+
+::testing::AssertionResult Differs(const std::string& cell, const std::string& expected) {
+  return ::testing::AssertionFailure() << "cell " << json(cell).dump() << ", expected " << expected;
+}
+
+// The cell as a number of type T (the whole text, as short as that number's
+// shortest text) equal to `expected`.
+template <typename T>
+::testing::AssertionResult IsNumber(const std::string& cell, T expected) {
+  const std::optional<T> value = NumberOf<T>(cell);
+  if (!value || *value != expected || cell != ShortestText(*value)) {
+    return Differs(cell, ShortestText(expected));
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The decimal of a JSON number's text with its point moved left by `exponent`
+// places, as the nearest double: 0.001 in mm2 is 1000.
+double ShiftedDecimal(const std::string& text, int exponent) {
+  const std::size_t e = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, e);
+  const int own = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+  return std::strtod((mantissa + "e" + std::to_string(own - exponent)).c_str(), nullptr);
+}
+
+// The cell of `column` for the JSON node or bar `item` in the run's units.  A
+// float (an input, or any single-precision result) is its JSON text, the
+// shortest decimal of the float, in the unit; a double-precision result the
+// JSON's double divided by the unit's power of ten.
+::testing::AssertionResult CellMatches(const std::string& cell, const json& item,
+                                       const Column& column, bool single, const UnitsCase& u) {
+  const std::string text = item.at(column.key).get<std::string>();
+  const int e = Exponent(column.quantity, u);
+  switch (column.kind) {
+    case Kind::Whole:
+      return cell == text ? ::testing::AssertionSuccess() : Differs(cell, text);
+    case Kind::Fixed: {
+      const std::string fixed = text == "0" ? "1" : "0";
+      return cell == fixed ? ::testing::AssertionSuccess() : Differs(cell, fixed);
+    }
+    case Kind::Input:
+      if (!NumberOf<float>(text)) throw std::runtime_error("JSON number " + text + " is no float");
+      return IsNumber(cell, ShiftedDecimal(text, e));
+    default:
+      break;
+  }
+  if (single) {
+    if (!NumberOf<float>(text)) throw std::runtime_error("JSON number " + text + " is no float");
+    return IsNumber(cell, ShiftedDecimal(text, e));
+  }
+  const std::optional<double> value = NumberOf<double>(text);
+  if (!value) throw std::runtime_error("JSON number " + text + " is not a double");
+  return IsNumber(cell, Scaled(*value, e));
+}
+
+// A CSV table against the JSON's nodes or bars: its header row, then one row for
+// each item in order, every cell matching.
+void ExpectTable(const std::string& text, const json& items, const std::vector<Column>& columns,
+                 bool single, const UnitsCase& u) {
+  const std::optional<Records> records = ReadCsv(text);
+  ASSERT_TRUE(records) << "not RFC 4180: " << json(text.substr(0, 200)).dump();
+  ASSERT_EQ(records->size(), items.size() + 1);
+  EXPECT_EQ(records->front(), Header(columns, u));
+  for (std::size_t r = 0; r < items.size(); ++r) {
+    const Record& row = (*records)[r + 1];
+    ASSERT_EQ(row.size(), columns.size()) << "row " << r + 1;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      EXPECT_TRUE(CellMatches(row[c], items[r], columns[c], single, u))
+          << columns[c].name << " of row " << r + 1;
+    }
+  }
+}
+
+struct SolveRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// truss-solve with these arguments, its standard output and error kept in `dir`.
+SolveRun TrussSolve(const std::vector<std::string>& arguments, const fs::path& dir) {
+  const fs::path out = dir / "stdout", err = dir / "stderr";
+  std::string command = Quoted(std::string(TRUSS_BINARY_DIR) + "/truss-solve");
+  for (const std::string& a : arguments) command += " " + Quoted(a);
+  command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string()) + " </dev/null";
+  const int raw = std::system(command.c_str());
+  SolveRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  return run;
+}
+
+struct Tables {
+  std::string nodes, bars;
+};
+
+// The two files of --output, given with ".csv", which the names drop.
+Tables CsvFiles(std::vector<std::string> arguments, const fs::path& dir) {
+  arguments.insert(arguments.begin(), {"--format", "csv", "--output", (dir / "run.csv").string()});
+  const SolveRun run = TrussSolve(arguments, dir);
+  if (run.status != 0 || !run.out.empty()) {
+    ADD_FAILURE() << "exit " << run.status << "\n" << run.err << run.out;
+    return {};
+  }
+  return {ReadFile(dir / "run-nodes.csv"), ReadFile(dir / "run-bars.csv")};
+}
+
+std::vector<std::string> ExampleFiles() {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(fs::path(TRUSS_SOURCE_DIR) / "examples")) {
+    if (entry.path().extension() == ".kce") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+using ExampleRun = std::tuple<std::string, const char*, UnitsCase>;
+
+class CsvOfExample : public ::testing::TestWithParam<ExampleRun> {};
+
+TEST_P(CsvOfExample, ReadsBackToTheJsonInTheUnitsAsked) {
+  const auto& [example, precision, units] = GetParam();
+  const bool single = std::string(precision) == "single";
+  const TestFolder dir("csv");
+
+  const SolveRun j = TrussSolve({"--format", "json", "--precision", precision, example}, dir);
+  ASSERT_EQ(j.status, 0) << j.err;
+  const json report = ParseKeepingNumberText(j.out);
+  ASSERT_EQ(report.at("precision"), precision);
+
+  const std::vector<std::string> options = {"--precision", precision, "--units", units.option,
+                                            example};
+  const Tables files = CsvFiles(options, dir);
+  ExpectTable(files.nodes, report.at("nodes"), kNodeColumns, single, units);
+  ExpectTable(files.bars, report.at("bars"), kBarColumns, single, units);
+
+  // Without --output: the same tables, one empty line between.
+  std::vector<std::string> toStandardOutput = {"--format", "csv"};
+  toStandardOutput.insert(toStandardOutput.end(), options.begin(), options.end());
+  const SolveRun out = TrussSolve(toStandardOutput, dir);
+  ASSERT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out, files.nodes + "\r\n" + files.bars);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, CsvOfExample,
+                         ::testing::Combine(::testing::ValuesIn(ExampleFiles()),
+                                            ::testing::Values("double", "single"),
+                                            ::testing::ValuesIn(kUnits)),
+                         [](const ::testing::TestParamInfo<ExampleRun>& run) {
+                           std::string name = fs::path(std::get<0>(run.param)).stem().string() +
+                                              "_" + std::get<1>(run.param) + "_" +
+                                              std::get<2>(run.param).option;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+// Several files: a first column "file" holding each file's name as given, then
+// each file's own rows in the order of the files.  Two copies of examples have
+// names that must be quoted: one with a comma and quotes, one with a line end.
+TEST(CsvReport, SeveralFilesNameTheFileOfEachRow) {
+  const TestFolder dir("several");
+  const fs::path examples = fs::path(TRUSS_SOURCE_DIR) / "examples";
+  const fs::path commaAndQuotes = dir / "three \"bar\", copy.kce";
+  const fs::path lineEnd = dir / "warren\nsecond line.kce";
+  fs::copy_file(examples / "three-bar.kce", commaAndQuotes);
+  fs::copy_file(examples / "warren.kce", lineEnd);
+  const std::vector<std::string> files = {commaAndQuotes.string(),
+                                          (examples / "bracket.kce").string(), lineEnd.string()};
+
+  const Tables several = CsvFiles(files, dir);
+  const std::optional<Records> nodes = ReadCsv(several.nodes), bars = ReadCsv(several.bars);
+  ASSERT_TRUE(nodes && bars) << several.nodes << several.bars;
+
+  Records expectedNodes, expectedBars;
+  for (const std::string& file : files) {
+    const Tables one = CsvFiles({file}, dir);
+    for (auto [table, expected] :
+         {std::pair(&one.nodes, &expectedNodes), std::pair(&one.bars, &expectedBars)}) {
+      const std::optional<Records> records = ReadCsv(*table);
+      ASSERT_TRUE(records && !records->empty()) << *table;
+      if (expected->empty()) {
+        expected->push_back(records->front());
+        expected->front().insert(expected->front().begin(), "file");
+      }
+      for (auto row = records->begin() + 1; row != records->end(); ++row) {
+        expected->push_back(*row);
+        expected->back().insert(expected->back().begin(), file);
+      }
+    }
+  }
+  EXPECT_EQ(*nodes, expectedNodes);
+  EXPECT_EQ(*bars, expectedBars);
+
+  // The quoting itself: the name in quotes with its quotes doubled, at the start
+  // of the file's first row.
+  const std::string quoted = "\r\n\"" + dir.Path().string() + "/three \"\"bar\"\", copy.kce\",1,";
+  EXPECT_NE(several.nodes.find(quoted), std::string::npos) << several.nodes;
+}
+
+}  // namespace
+}  // namespace truss::testing
