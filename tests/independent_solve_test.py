@@ -9,8 +9,7 @@ left edge and loaded along its right edge (plus a few loads in x, one of them on
 fixed direction, where it shows only in the reaction), is written as a structure
 file and solved by default (in double precision) with --format json.  The global
 stiffness is then assembled from the report's node coordinates and bar E, A and
-end nodes (single-precision values as the structure file holds them: the JSON
-writes each as the shortest text that reads back to the float),
+end nodes (the numbers as the file wrote them, which the double solve takes),
 reduced to the free directions and solved with scipy.sparse.  The displacements,
 the bar forces and the reactions must agree with the program's to 1E-9 of the
 largest of each.  Exit 0 on agreement, 1 on a difference or a failed run, 77 when
@@ -129,13 +128,12 @@ def reference_solve(report):
         xy[k] = (n["x"], n["y"])
         free[2 * k] = n["freeX"] == 1
         free[2 * k + 1] = n["freeY"] == 1
-        load[2 * k] = np.float32(n["loadX"])
-        load[2 * k + 1] = np.float32(n["loadY"])
+        load[2 * k] = n["loadX"]
+        load[2 * k + 1] = n["loadY"]
 
     start = np.array([b["startNode"] for b in bars])
     end = np.array([b["endNode"] for b in bars])
-    # E and A are the floats the file gave: widened to double as the solve does.
-    ea = np.array([float(np.float32(b["E"])) * float(np.float32(b["A"])) for b in bars])
+    ea = np.array([b["E"] * b["A"] for b in bars])
     delta = xy[end] - xy[start]
     length = np.hypot(delta[:, 0], delta[:, 1])
     c, s = delta[:, 0] / length, delta[:, 1] / length

@@ -278,5 +278,22 @@ TEST(SignificantText, IsTheExactDecimalToSevenDigits) {
   }
 }
 
+// The number a float was most likely written as: its shortest decimal.
+TEST(WrittenValue, IsTheShortestDecimalOfTheFloat) {
+  struct Case {
+    float value;
+    double written;
+  };
+  const Case cases[] = {
+      {.001f, 0.001},           {2.1E+11f, 2.1E+11},      {1.0f / 3, 0.33333334}, {-1000, -1000},
+      {FLT_MAX, 3.4028235E+38}, {FLT_MIN, 1.1754944E-38}, {1E-45f, 1E-45},        {0, 0},
+      {3.354102f, 3.354102},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WrittenValue(c.value), c.written) << c.value;
+    EXPECT_EQ(static_cast<float>(WrittenValue(c.value)), c.value) << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace truss

@@ -105,9 +105,11 @@ const char* const kTriangle =
 // Displacements: the roller moves by the bottom bar's lengthening F L / EA; the
 // apex moves down by sum F^2 L / (P EA) (virtual work with the unit load), and
 // sideways by half the roller's movement (symmetry about x = 2 once the bottom bar
-// has lengthened).  EA from the floats the file holds.
+// has lengthened).  EA from the file's numbers: in double precision as written,
+// in single precision the floats held.
 struct HandSolution {
-  double ea = static_cast<double>(2.1E+11f) * static_cast<double>(.01f);
+  explicit HandSolution(double stiffness) : ea(stiffness) {}
+  double ea;
   double bottom = 1000.0 / 3, inclined = -500 * std::sqrt(13.0) / 3;
   double rollerX = bottom * 4 / ea;
   double apexY = -(bottom * bottom * 4 + 2 * inclined * inclined * std::sqrt(13.0)) / (1000 * ea);
@@ -121,15 +123,15 @@ struct NodeValues {
 TEST(TrussSolveOutput, TriangleAgainstTheHandSolutionInBothFormatsAndPrecisions) {
   const TestFolder dir("truss_solve_triangle");
   const std::string file = Write(dir / "triangle.kce", kTriangle);
-  const HandSolution hand;
-  const std::vector<double> forces = {hand.bottom, hand.inclined, hand.inclined};
-  const std::vector<NodeValues> nodes = {
-      {0, 0, 0, 500}, {hand.rollerX, 0, 0, 500}, {hand.apexX, hand.apexY, 0, 0}};
-  const double uScale = std::abs(hand.apexY);
-
   for (const char* precision : {"single", "double"}) {
     SCOPED_TRACE(std::string("--precision ") + precision);
     const bool single = std::string(precision) == "single";
+    const HandSolution hand(single ? static_cast<double>(2.1E+11f) * static_cast<double>(.01f)
+                                   : 2.1E+11 * 0.01);
+    const std::vector<double> forces = {hand.bottom, hand.inclined, hand.inclined};
+    const std::vector<NodeValues> nodes = {
+        {0, 0, 0, 500}, {hand.rollerX, 0, 0, 500}, {hand.apexX, hand.apexY, 0, 0}};
+    const double uScale = std::abs(hand.apexY);
     // Single precision: 7 digits, so a few units in the seventh; double: the hand
     // solution's own rounding.
     const double tolerance = single ? 2E-6 : 1E-12;
@@ -200,7 +202,7 @@ TEST(TrussSolveOutput, TriangleAgainstTheHandSolutionInBothFormatsAndPrecisions)
         EXPECT_EQ(static_cast<float>(stress),
                   static_cast<float>(static_cast<float>(force) / static_cast<double>(.01f)));
       } else {
-        EXPECT_EQ(stress, force / static_cast<double>(.01f));
+        EXPECT_EQ(stress, force / 0.01);
       }
       EXPECT_EQ(c[6],
                 Trimmed(single ? NumberText(static_cast<float>(force)) : SignificantText(force)))
@@ -483,11 +485,12 @@ TEST(TrussSolveAccuracy, DoublePrecisionAgreesWithADenseReferenceSolve) {
     SCOPED_TRACE(name);
     const Truss truss = RandomRigidTruss(random, points);
     const TrussTables tables = MakeTables(truss);
-    const ReferenceSolution reference = ReferenceSolve(tables);
+    // The double solve takes the file's numbers as written.
+    const ReferenceSolution reference = ReferenceSolve(tables, Numbers::AsWritten);
     ASSERT_EQ(reference.force.size(), static_cast<std::size_t>(tables.bars.n + 1));
     const std::string file = Write(dir / "random.kce", StructureFileFor(truss));
 
-    const SolveRun run = Solve({"--format", "json", "--precision", "double", file});
+    const SolveRun run = Solve({"--format", "json", file});
     ASSERT_EQ(run.status, 0) << run.err;
     const json r = json::parse(run.out);
     ASSERT_EQ(r["bars"].size(), static_cast<std::size_t>(tables.bars.n));

@@ -128,6 +128,15 @@ std::string NumberText(float value) {
   return SignificantText(static_cast<double>(value));
 }
 
+double WrittenValue(float value) {
+  if (!std::isfinite(value)) return value;
+  char buffer[32];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  double result = 0;
+  std::from_chars(buffer, written.ptr, result);
+  return result;
+}
+
 std::string SignificantText(double value) {
   std::string text = std::signbit(value) && value != 0 ? "-" : " ";
   if (value == 0) return " 0 ";

@@ -13,6 +13,11 @@ namespace truss {
 // form (1E-08, 2.1E+11, 1.234568E+07); then one blank.
 std::string NumberText(float value);
 
+// The double nearest to the shortest decimal that reads back to `value`: the
+// number a file or a user most likely wrote for it (.001, where the float holds
+// 0.0010000000475).
+double WrittenValue(float value);
+
 // The same form for a double: its exact decimal value to 7 significant digits.
 // For a float's value it is NumberText's text.
 std::string SignificantText(double value);

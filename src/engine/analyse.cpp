@@ -28,7 +28,8 @@ void AnalyseSingle(const BarTable& bars, const NodeTable& nodes, const AnalysisO
 
 void AnalyseDouble(const BarTable& bars, const NodeTable& nodes, const AnalysisOptions& options,
                    Analysis& analysis) {
-  analysis.exact = SolveDouble(bars, nodes, analysis.solver, options.heartbeat, options.rigidity);
+  analysis.exact = SolveDouble(bars, nodes, analysis.solver, options.heartbeat, options.rigidity,
+                               options.written);
   const Factorization& factorization = analysis.exact.factorization;
   switch (factorization.status) {
     case Factorization::Status::Rigid:

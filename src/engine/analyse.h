@@ -36,6 +36,9 @@ struct AnalysisOptions {
   // In double precision: the rigidity check's factorization of the structure
   // when a single-precision analysis made one (Analysis::rigidity).
   const RigidityResult* rigidity = nullptr;
+  // Double precision: the numbers to solve with instead of the tables' floats
+  // (see WrittenValues).
+  const WrittenValues* written = nullptr;
 };
 
 struct Analysis {

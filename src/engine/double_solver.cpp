@@ -73,12 +73,14 @@ bool SolveSigned(const SparseStiffness& k, std::vector<double>& rhs, const Heart
 
 DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
                            const SolverTables& numbering, const Heartbeat& heartbeat,
-                           const RigidityResult* known) {
+                           const RigidityResult* known, const WrittenValues* written) {
   DoubleSolution solution;
   RigidityResult checked;
   const bool reuse =
       known != nullptr && known->factorization.status == Factorization::Status::Rigid;
-  if (!reuse) checked = CheckRigidity(bars, nodes, numbering, kDoublePivotFraction, heartbeat);
+  if (!reuse) {
+    checked = CheckRigidity(bars, nodes, numbering, kDoublePivotFraction, heartbeat, written);
+  }
   const RigidityResult& rigidity = reuse ? *known : checked;
   solution.factorization = rigidity.factorization;
   if (!solution.Solved()) return solution;
@@ -89,8 +91,8 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
   for (int q = 1; q <= nodes.nodeCount; ++q) {
     const int dx = numbering.dofX[At(q)];
     const int dy = numbering.dofY[At(q)];
-    if (dx != 0) u[At(dx)] = nodes.loadX[At(q)];
-    if (dy != 0) u[At(dy)] = nodes.loadY[At(q)];
+    if (dx != 0) u[At(dx)] = written != nullptr ? written->loadX[At(q)] : nodes.loadX[At(q)];
+    if (dy != 0) u[At(dy)] = written != nullptr ? written->loadY[At(q)] : nodes.loadY[At(q)];
   }
   // The factorization of the magnitudes is the structure's own unless a bar has
   // a negative stiffness.
@@ -100,8 +102,9 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
   }
   if (!signedBar) {
     rigidity.factor.Solve(u);
-  } else if (!SolveSigned(AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Signed), u,
-                          heartbeat)) {
+  } else if (!SolveSigned(
+                 AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Signed, -1, written),
+                 u, heartbeat)) {
     solution.factorization = {Factorization::Status::Singular, 0};
     return solution;
   }
@@ -113,7 +116,7 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
   solution.axialU2.assign(slots, 0.0);
   solution.barForce.assign(slots, 0.0);
   for (int bar = 1; bar <= bars.n; ++bar) {
-    const DoubleBar element = MakeDoubleBar(bars, nodes, numbering, bar);
+    const DoubleBar element = MakeDoubleBar(bars, nodes, numbering, bar, written);
     double e[4];
     ElementDisplacements(element, u, e);
     double u1 = element.cosine * e[0] + element.sine * e[1];
@@ -130,12 +133,13 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
 
 NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
                               const SolverTables& numbering,
-                              const std::vector<double>& displacement) {
+                              const std::vector<double>& displacement,
+                              const WrittenValues* written) {
   NodeForces forces;
   forces.x.assign(At(nodes.nodeCount + 1), 0.0);
   forces.y.assign(At(nodes.nodeCount + 1), 0.0);
   for (int bar = 1; bar <= bars.n; ++bar) {
-    const DoubleBar element = MakeDoubleBar(bars, nodes, numbering, bar);
+    const DoubleBar element = MakeDoubleBar(bars, nodes, numbering, bar, written);
     double e[4];
     ElementDisplacements(element, displacement, e);
     double end[4] = {0, 0, 0, 0};

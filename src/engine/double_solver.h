@@ -34,9 +34,12 @@ struct DoubleSolution {
 // `known`: the rigidity check's factorization of the same structure when one
 // was made already (a rigid structure at the single-precision check's stricter
 // limit is rigid at the double solve's); it is used instead of a new one.
+// `written`: the numbers to solve with instead of the tables' floats (the
+// factorization `known` must have been made from the same).
 DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
                            const SolverTables& numbering, const Heartbeat& heartbeat = {},
-                           const RigidityResult* known = nullptr);
+                           const RigidityResult* known = nullptr,
+                           const WrittenValues* written = nullptr);
 
 // K * u over the nodes in double: per node the sum of the bar end forces (element
 // stiffness times the element displacements) in x and in y, nodes 0..nodeCount.
@@ -46,6 +49,7 @@ struct NodeForces {
 };
 NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
                               const SolverTables& numbering,
-                              const std::vector<double>& displacement);
+                              const std::vector<double>& displacement,
+                              const WrittenValues* written = nullptr);
 
 }  // namespace truss

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "base/number_text.h"
+
 namespace truss {
 
 namespace {
@@ -101,11 +103,48 @@ bool Finite(double value) {
 
 }  // namespace
 
+WrittenValues ValuesAsWritten(const BarTable& bars, const NodeTable& nodes) {
+  WrittenValues v;
+  const std::size_t slots = At(bars.n + 1);
+  for (std::vector<double>* column : {&v.x1, &v.y1, &v.x2, &v.y2, &v.E, &v.A}) {
+    column->assign(slots, 0.0);
+  }
+  const auto barCount = static_cast<std::ptrdiff_t>(bars.n);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (barCount > 4096)
+#endif
+  for (std::ptrdiff_t k = 1; k <= barCount; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    v.x1[i] = WrittenValue(bars.x1[i]);
+    v.y1[i] = WrittenValue(bars.y1[i]);
+    v.x2[i] = WrittenValue(bars.x2[i]);
+    v.y2[i] = WrittenValue(bars.y2[i]);
+    v.E[i] = WrittenValue(bars.E[i]);
+    v.A[i] = WrittenValue(bars.A[i]);
+  }
+  v.loadX.assign(At(nodes.nodeCount + 1), 0.0);
+  v.loadY.assign(At(nodes.nodeCount + 1), 0.0);
+  for (int q = 1; q <= nodes.nodeCount; ++q) {
+    v.loadX[At(q)] = WrittenValue(nodes.loadX[At(q)]);
+    v.loadY[At(q)] = WrittenValue(nodes.loadY[At(q)]);
+  }
+  return v;
+}
+
 DoubleBar MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const SolverTables& numbering,
-                        int bar) {
+                        int bar, const WrittenValues* written) {
   const std::size_t i = At(bar);
   DoubleBar result;
-  const double x1 = bars.x1[i], y1 = bars.y1[i], x2 = bars.x2[i], y2 = bars.y2[i];
+  double x1 = bars.x1[i], y1 = bars.y1[i], x2 = bars.x2[i], y2 = bars.y2[i];
+  double e = bars.E[i], a = bars.A[i];
+  if (written != nullptr) {
+    x1 = written->x1[i];
+    y1 = written->y1[i];
+    x2 = written->x2[i];
+    y2 = written->y2[i];
+    e = written->E[i];
+    a = written->A[i];
+  }
   result.length = std::sqrt((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2));
   if (result.length == 0) throw Fault("Division by zero");
   // Oriented from the left end to the right end; a vertical bar from end 1.
@@ -114,7 +153,7 @@ DoubleBar MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const Solv
   const double dy = reversed ? y1 - y2 : y2 - y1;
   result.cosine = dx / result.length;
   result.sine = dy / result.length;
-  result.k = static_cast<double>(bars.E[i]) * static_cast<double>(bars.A[i]) / result.length;
+  result.k = e * a / result.length;
   CodeNumbers(nodes, numbering, bar, result.code);
   return result;
 }
@@ -127,7 +166,7 @@ double ElementStiffness(const DoubleBar& bar, int row, int column) {
 
 SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& nodes,
                                         const SolverTables& numbering, BarStiffness stiffness,
-                                        int size) {
+                                        int size, const WrittenValues* written) {
   if (size < 0 || size > numbering.dofCount) size = numbering.dofCount;
   // Each bar's geometry once, in bar order (a bar of zero length is the fault
   // "Division by zero"): the nodes' loop below reaches the bars in an order of
@@ -135,7 +174,7 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
   std::vector<DoubleBar> elements(At(bars.n + 1));
   for (int bar = 1; bar <= bars.n; ++bar) {
     DoubleBar& element = elements[At(bar)];
-    element = MakeDoubleBar(bars, nodes, numbering, bar);
+    element = MakeDoubleBar(bars, nodes, numbering, bar, written);
     if (stiffness == BarStiffness::Magnitude) element.k = std::abs(element.k);
   }
 
@@ -253,10 +292,11 @@ void StiffnessFactor::Solve(std::vector<double>& rhs) const {
 
 RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
                              const SolverTables& numbering, double pivotFraction,
-                             const Heartbeat& heartbeat) {
+                             const Heartbeat& heartbeat, const WrittenValues* written) {
   RigidityResult result;
   if (heartbeat) heartbeat();
-  result.matrix = AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude);
+  result.matrix =
+      AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude, -1, written);
   result.factorization = result.factor.Factorize(result.matrix, pivotFraction);
   if (result.factorization.status != Factorization::Status::Mechanism) return result;
 
@@ -269,7 +309,7 @@ RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
     const int mid = lo + (hi - lo) / 2;
     StiffnessFactor block;
     const Factorization f = block.Factorize(
-        AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude, mid),
+        AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude, mid, written),
         pivotFraction);
     if (f.status == Factorization::Status::Mechanism) {
       hi = mid;

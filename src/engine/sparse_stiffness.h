@@ -24,6 +24,19 @@
 
 namespace truss {
 
+// The numbers of the bar table and of the loads as a double-precision solve may
+// take them: each float as the decimal it was written as (WrittenValue), so that
+// a file's E of 2.1E+11 and A of .001 are those numbers and not the floats
+// beside them (210000003072 and 0.0010000000475).  Every function below that
+// takes them uses the tables' floats as they are held when given none.  The
+// written values keep the floats' order and equalities, so a bar keeps its
+// orientation, and a length of nothing stays nothing.
+struct WrittenValues {
+  std::vector<double> x1, y1, x2, y2, E, A;  // bar 0..n
+  std::vector<double> loadX, loadY;          // node 0..nodeCount
+};
+WrittenValues ValuesAsWritten(const BarTable& bars, const NodeTable& nodes);
+
 // One bar's geometry and stiffness in double from its stored float coordinates.
 // Cosine and sine follow the bar's left-to-right orientation (end 1 to end 2 for
 // a vertical bar), as the bar forces need; the stiffness does not depend on it.
@@ -37,7 +50,7 @@ struct DoubleBar {
 
 // Fault "Division by zero" for a bar of zero length, as the element matrices give.
 DoubleBar MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const SolverTables& numbering,
-                        int bar);
+                        int bar, const WrittenValues* written = nullptr);
 
 // The element stiffness k * [c^2, cs; cs, s^2] pattern, rows and columns in the
 // element order x1, y1, x2, y2.
@@ -65,7 +78,7 @@ struct SparseStiffness {
 // negative).  Fault "Division by zero" for a bar of zero length.
 SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& nodes,
                                         const SolverTables& numbering, BarStiffness stiffness,
-                                        int size = -1);
+                                        int size = -1, const WrittenValues* written = nullptr);
 
 // How a factorization ended.
 struct Factorization {
@@ -124,6 +137,7 @@ struct RigidityResult {
 };
 RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
                              const SolverTables& numbering, double pivotFraction,
-                             const Heartbeat& heartbeat = {});
+                             const Heartbeat& heartbeat = {},
+                             const WrittenValues* written = nullptr);
 
 }  // namespace truss

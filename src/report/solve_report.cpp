@@ -84,10 +84,11 @@ void DescribeModel(const Model& m, const Analysis& a, SolveReport& report) {
   }
 }
 
-// Node displacements, reactions and the residual from the reported displacements.
+// Node displacements, reactions and the residual from the reported displacements,
+// with the numbers the solve took (`written`, or the tables' floats).
 void Equilibrium(const Model& m, const SolverTables& numbering, const std::vector<double>& u,
-                 SolveReport& report) {
-  const NodeForces inner = InternalNodeForces(m.structure.bars, m.nodes, numbering, u);
+                 const WrittenValues* written, SolveReport& report) {
+  const NodeForces inner = InternalNodeForces(m.structure.bars, m.nodes, numbering, u, written);
   double residual2 = 0, load2 = 0;
   for (NodeReport& r : report.nodes) {
     const std::size_t q = At(r.node);
@@ -95,17 +96,19 @@ void Equilibrium(const Model& m, const SolverTables& numbering, const std::vecto
     const int dy = numbering.dofY[q];
     r.ux = u[At(dx)];
     r.uy = u[At(dy)];
-    const double outX = inner.x[q] - r.loadX;
-    const double outY = inner.y[q] - r.loadY;
+    const double loadX = written != nullptr ? written->loadX[q] : r.loadX;
+    const double loadY = written != nullptr ? written->loadY[q] : r.loadY;
+    const double outX = inner.x[q] - loadX;
+    const double outY = inner.y[q] - loadY;
     if (dx != 0) {
       residual2 += outX * outX;
-      load2 += static_cast<double>(r.loadX) * r.loadX;
+      load2 += loadX * loadX;
     } else {
       r.rx = outX;
     }
     if (dy != 0) {
       residual2 += outY * outY;
-      load2 += static_cast<double>(r.loadY) * r.loadY;
+      load2 += loadY * loadY;
     } else {
       r.ry = outY;
     }
@@ -176,6 +179,13 @@ void Solve(Model& m, Precision precision, SolveOutcome& outcome) {
   outcome.diagnosis = Diagnose(m.structure, m.nodes);
   AnalysisOptions options;
   options.precision = precision;
+  // The double solve takes the numbers as the file wrote them; the single one,
+  // and the double solve its accuracy is measured against, the floats it holds.
+  WrittenValues written;
+  if (precision == Precision::Double) {
+    written = ValuesAsWritten(bars, m.nodes);
+    options.written = &written;
+  }
   const Analysis a = Analyse(bars, m.nodes, options);
   if (!a.Solved()) {
     outcome.failure = NamedFailure(a.solver, m.nodes, a.FailedEquation());
@@ -192,7 +202,7 @@ void Solve(Model& m, Precision precision, SolveOutcome& outcome) {
       r.u1 = a.solver.axialU1[i];
       r.u2 = a.solver.axialU2[i];
     }
-    Equilibrium(m, a.solver, SingleDisplacements(a.solver), report);
+    Equilibrium(m, a.solver, SingleDisplacements(a.solver), nullptr, report);
     report.accuracy = AccuracyAgainstDouble(m, a);
   } else {
     const DoubleSolution& solution = a.exact;
@@ -203,9 +213,11 @@ void Solve(Model& m, Precision precision, SolveOutcome& outcome) {
       r.u1 = solution.axialU1[i];
       r.u2 = solution.axialU2[i];
     }
-    Equilibrium(m, a.solver, solution.displacement, report);
+    Equilibrium(m, a.solver, solution.displacement, options.written, report);
   }
-  for (BarReport& r : report.bars) r.stress = r.force / static_cast<double>(r.A);
+  for (BarReport& r : report.bars) {
+    r.stress = r.force / (options.written != nullptr ? written.A[At(r.bar)] : r.A);
+  }
   CheckFinite(report);
   WarnOfAccuracy(report, *outcome.diagnosis);
   outcome.report = std::move(report);

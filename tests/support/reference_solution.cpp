@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace truss::testing {
@@ -12,10 +14,21 @@ std::size_t At(int i) {
   return static_cast<std::size_t>(i);
 }
 
+// A float as the reference takes it: widened, or the fewest significant digits
+// that read back to it, as a double.
+double Number(float value, Numbers numbers) {
+  if (numbers == Numbers::AsHeld || value == 0) return value;
+  char text[32];
+  for (int digits = 1;; ++digits) {
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) return std::strtod(text, nullptr);
+  }
+}
+
 // Element direction terms x1, y1, x2, y2 of a bar, end 2 with the other sign.
-void Directions(const BarTable& bars, int i, double& length, double d[4]) {
-  const double dx = static_cast<double>(bars.x2[At(i)]) - bars.x1[At(i)];
-  const double dy = static_cast<double>(bars.y2[At(i)]) - bars.y1[At(i)];
+void Directions(const BarTable& bars, int i, Numbers numbers, double& length, double d[4]) {
+  const double dx = Number(bars.x2[At(i)], numbers) - Number(bars.x1[At(i)], numbers);
+  const double dy = Number(bars.y2[At(i)], numbers) - Number(bars.y1[At(i)], numbers);
   length = std::sqrt(dx * dx + dy * dy);
   const double c = dx / length, s = dy / length;
   d[0] = -c;
@@ -34,14 +47,14 @@ void Codes(const TrussTables& t, int i, int code[4]) {
 
 }  // namespace
 
-std::vector<std::vector<double>> DenseStiffness(const TrussTables& t) {
+std::vector<std::vector<double>> DenseStiffness(const TrussTables& t, Numbers numbers) {
   const std::size_t size = At(t.numbering.dofCount);
   std::vector<std::vector<double>> k(size, std::vector<double>(size, 0.0));
   for (int i = 1; i <= t.bars.n; ++i) {
     double length, d[4];
-    Directions(t.bars, i, length, d);
+    Directions(t.bars, i, numbers, length, d);
     const double stiffness =
-        static_cast<double>(t.bars.E[At(i)]) * static_cast<double>(t.bars.A[At(i)]) / length;
+        Number(t.bars.E[At(i)], numbers) * Number(t.bars.A[At(i)], numbers) / length;
     int code[4];
     Codes(t, i, code);
     for (int a = 0; a < 4; ++a) {
@@ -84,15 +97,15 @@ std::vector<double> DenseSolve(std::vector<std::vector<double>> m, std::vector<d
   return x;
 }
 
-ReferenceSolution ReferenceSolve(const TrussTables& t) {
+ReferenceSolution ReferenceSolve(const TrussTables& t, Numbers numbers) {
   const NodeTable& nodes = t.nodes;
   const SolverTables& s = t.numbering;
   std::vector<double> f(At(s.dofCount), 0.0);
   for (int k = 1; k <= nodes.nodeCount; ++k) {
-    if (s.dofX[At(k)] != 0) f[At(s.dofX[At(k)] - 1)] = nodes.loadX[At(k)];
-    if (s.dofY[At(k)] != 0) f[At(s.dofY[At(k)] - 1)] = nodes.loadY[At(k)];
+    if (s.dofX[At(k)] != 0) f[At(s.dofX[At(k)] - 1)] = Number(nodes.loadX[At(k)], numbers);
+    if (s.dofY[At(k)] != 0) f[At(s.dofY[At(k)] - 1)] = Number(nodes.loadY[At(k)], numbers);
   }
-  const std::vector<double> u = DenseSolve(DenseStiffness(t), f);
+  const std::vector<double> u = DenseSolve(DenseStiffness(t, numbers), f);
   ReferenceSolution r;
   if (u.size() != f.size()) return r;
   auto value = [&](int dof) { return dof == 0 ? 0.0 : u[At(dof - 1)]; };
@@ -105,13 +118,14 @@ ReferenceSolution ReferenceSolve(const TrussTables& t) {
   r.force.assign(At(t.bars.n + 1), 0.0);
   for (int i = 1; i <= t.bars.n; ++i) {
     double length, d[4];
-    Directions(t.bars, i, length, d);
+    Directions(t.bars, i, numbers, length, d);
     int code[4];
     Codes(t, i, code);
     // Lengthening along the bar from end 1 to end 2, whichever way it points.
     double stretch = 0;
     for (int a = 0; a < 4; ++a) stretch += d[a] * value(code[a]);
-    r.force[At(i)] = stretch * t.bars.E[At(i)] * t.bars.A[At(i)] / length;
+    r.force[At(i)] =
+        stretch * Number(t.bars.E[At(i)], numbers) * Number(t.bars.A[At(i)], numbers) / length;
   }
   return r;
 }

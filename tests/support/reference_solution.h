@@ -10,9 +10,15 @@
 
 namespace truss::testing {
 
+// How the reference takes the tables' floats: as they are held, or as the
+// shortest decimals that read back to them (the numbers a file wrote), which the
+// double-precision solve of truss-solve takes.
+enum class Numbers { AsHeld, AsWritten };
+
 // The dense stiffness of the free directions, equations numbered as in
 // MakeTables (index 0..dofCount-1 for equation 1..dofCount).
-std::vector<std::vector<double>> DenseStiffness(const TrussTables& tables);
+std::vector<std::vector<double>> DenseStiffness(const TrussTables& tables,
+                                                Numbers numbers = Numbers::AsHeld);
 
 // Solves a dense system by Gaussian elimination with partial pivoting; empty when
 // a pivot is (next to) zero.
@@ -22,7 +28,7 @@ struct ReferenceSolution {
   std::vector<double> ux, uy;  // per node 1..nodeCount (slot 0 unused)
   std::vector<double> force;   // per bar 1..n, tension positive
 };
-ReferenceSolution ReferenceSolve(const TrussTables& tables);
+ReferenceSolution ReferenceSolve(const TrussTables& tables, Numbers numbers = Numbers::AsHeld);
 
 // u^T K u of a displacement of the free equations (index 0 = equation 1), over
 // u^T D u with D the diagonal of K: 0 for a motion that strains no bar (also when
