@@ -238,6 +238,14 @@ TEST(TrussSolveHelp, HelpAndVersion) {
                            "Example:", "Exit status:", "standard input"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
+  // "--output -" is standard output, as a FILE of - is standard input.
+  const TestFolder dir("truss_solve_help");
+  const std::string file = Write(dir / "triangle.kce", kTriangle);
+  const SolveRun dash = Solve({"--output", "-", file});
+  EXPECT_EQ(dash.status, 0);
+  EXPECT_EQ(dash.out, Solve({file}).out);
+  EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+
   const SolveRun version = Solve({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("truss-solve [0-9]+\\.[0-9]+\\.[0-9]+\n")))

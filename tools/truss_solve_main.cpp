@@ -38,9 +38,10 @@ Options:
                        N, kN, MN and LENGTH one of m, cm, mm (default N,m);
                        moduli and stresses in the unit they make (kN,mm: GPa).
                        The structure file is always in N, m and Pa.
-  --output FILE        write the results to FILE instead of standard output,
-                       replacing it whole only once they are complete; for
-                       csv, FILE is a prefix: FILE-nodes.csv and FILE-bars.csv.
+  --output FILE        write the results to FILE instead of standard output
+                       (- is standard output), replacing it whole only once
+                       they are complete; for csv, FILE is a prefix:
+                       FILE-nodes.csv and FILE-bars.csv.
   --version            print the version and exit.
   --help               print this help and exit.
 
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
                       std::string(truss::kLengthUnits) + ", not '" + units + "'");
   }
   if (request.files.empty()) return UsageError("no FILE given");
+  if (request.output == "-") request.output.clear();  // - is standard output here too
   if (request.format == truss::SolveFormat::Svg && request.files.size() > 1) {
     return UsageError("--format svg draws one FILE");
   }
