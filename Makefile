@@ -10,7 +10,7 @@ BUILD := build
 ASAN_BUILD := build-asan
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test test-plain test-asan bench fuzz screenshots format clean
+.PHONY: deps configure build run install test test-plain test-asan bench fuzz screenshots format clean
 
 deps:
 	@missing=""; for p in $(DEBIAN_PACKAGES); do \
@@ -29,6 +29,13 @@ build: configure
 
 run: build
 	./$(BUILD)/truss
+
+# The programs stripped, with their manual pages, icon, desktop entry, launcher
+# and examples, under PREFIX; DESTDIR stages the tree for a package
+# (make install DESTDIR=/tmp/stage PREFIX=/usr).
+install: PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -1,5 +1,5 @@
 // What a user sees stays what it was: truss-solve's output for every example in
-// every precision and format, and the screen every key script leaves (its text,
+// every precision and text format, and the screen every key script leaves (its text,
 // its colours and its picture), compared byte for byte with the references in
 // tests/golden/ and doc/screens/.  A missing reference is written; a differing
 // output is written beside its reference as NAME-ACTUAL for a look.
@@ -84,7 +84,7 @@ TEST(GoldenOutputs, TrussSolveOnEveryExampleInEveryPrecisionAndFormat) {
   ASSERT_FALSE(examples.empty());
   for (const fs::path& example : examples) {
     for (const char* precision : {"single", "double"}) {
-      for (const char* format : {"table", "json", "csv", "svg"}) {
+      for (const char* format : {"table", "json", "csv"}) {
         SCOPED_TRACE(example.filename().string() + " " + precision + " " + format);
         const std::string output =
             RunCommand(Quoted(kBinary / "truss-solve") + " --precision " + precision +

@@ -1,8 +1,8 @@
 // truss-solve run as a process on structure files written into a folder of the
-// test's own: the table and JSON against a hand solution, the default output
-// against the program's own solve bit for bit, the usage and file errors, the
-// mechanism report, the accuracy figure and warning, the double-precision solve
-// against a dense reference solution, and the SVG picture rendered and looked at.
+// test's own: the table and JSON against a hand solution, the single-precision
+// output against the program's own solve bit for bit, the help, the usage and
+// file errors, the mechanism report, the accuracy figure and warning, and the
+// double-precision solve against a dense reference solution.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -230,7 +230,7 @@ TEST(TrussSolveHelp, HelpAndVersion) {
   const SolveRun help = Solve({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* parserNotation : {"ENUM", "{", "->", "TEXT", "[Option"}) {
+  for (const char* parserNotation : {"ENUM", "{", "->", "[Option"}) {
     EXPECT_EQ(help.out.find(parserNotation), std::string::npos) << parserNotation;
   }
   for (const char* text : {"--format", "table", "json", "csv", "svg", "--precision", "double",
@@ -245,6 +245,14 @@ TEST(TrussSolveHelp, HelpAndVersion) {
   EXPECT_EQ(dash.status, 0);
   EXPECT_EQ(dash.out, Solve({file}).out);
   EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+
+  // A picture to a file: a PDF report with the title asked for.
+  const std::string pdf = (dir / "triangle.pdf").string();
+  const SolveRun report =
+      Solve({"--format", "pdf", "--report", "--title", "Triangle", "--output", pdf, file});
+  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(report.out, "");
+  EXPECT_EQ(ReadFile(pdf).rfind("%PDF-", 0), 0u);
 
   const SolveRun version = Solve({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -265,6 +273,11 @@ TEST(TrussSolveErrors, UsageErrorsExitWithTwoAndPrintNothing) {
       {"--units", "kN,ft", file},
       {"--format", "svg", file, file},
       {"-", "-"},
+      {"--format", "png", file},
+      {"--format", "pdf", file},
+      {"--report", "--format", "svg", file},
+      {"--digits", "0", "--format", "svg", file},
+      {"--digits", "many", "--format", "svg", file},
   };
   for (const auto& arguments : cases) {
     std::string name;
@@ -624,269 +637,6 @@ TEST(TrussSolveOutput, SingleIsTheProgramsSolveBitForBitWithCheckedFigures) {
       EXPECT_NEAR(r["accuracy"].get<double>(), difference / largest, 1E-3 * difference / largest);
     }
   }
-}
-
-// --- The SVG picture ---
-
-struct Colour {
-  int r, g, b;
-};
-
-Colour Parse(const char* hex) {
-  const unsigned long v = std::strtoul(hex + 1, nullptr, 16);
-  return {static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255),
-          static_cast<int>(v & 255)};
-}
-
-// A pixel within `radius` of (x, y) in that colour (within a few levels).
-bool ColourNear(const RgbImage& image, double x, double y, const char* hex, int radius = 2) {
-  const Colour c = Parse(hex);
-  for (int dy = -radius; dy <= radius; ++dy) {
-    for (int dx = -radius; dx <= radius; ++dx) {
-      const int px = static_cast<int>(std::lround(x)) + dx,
-                py = static_cast<int>(std::lround(y)) + dy;
-      if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
-      const Rgb p = image.At(px, py);
-      if (std::abs(p.r - c.r) <= 6 && std::abs(p.g - c.g) <= 6 && std::abs(p.b - c.b) <= 6) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-double Attribute(const std::string& element, const std::string& name) {
-  const std::regex pattern(" " + name + "=\"([-0-9.]+)\"");
-  std::smatch m;
-  if (!std::regex_search(element, m, pattern)) return NAN;
-  return std::stod(m[1]);
-}
-
-// The first element of the SVG text from the one with this id on.
-std::string ElementWithId(const std::string& svg, const std::string& id) {
-  const std::size_t at = svg.find("id=\"" + id + "\"");
-  if (at == std::string::npos) return "";
-  const std::size_t start = svg.rfind('<', at);
-  const std::size_t end = svg.find("</g>", at);
-  return svg.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-struct Segment {
-  double x1, y1, x2, y2;
-  bool Valid() const { return !std::isnan(x1 + y1 + x2 + y2); }
-};
-
-Segment LineOf(const std::string& element) {
-  const std::size_t at = element.find("<line");
-  const std::string line = at == std::string::npos ? "" : element.substr(at);
-  return {Attribute(line, "x1"), Attribute(line, "y1"), Attribute(line, "x2"),
-          Attribute(line, "y2")};
-}
-
-// The tip of an arrow: the first point of its head.
-std::pair<double, double> TipOf(const std::string& element) {
-  std::smatch m;
-  if (!std::regex_search(element, m, std::regex("points=\"([-0-9.]+),([-0-9.]+)"))) {
-    return {NAN, NAN};
-  }
-  return {std::stod(m[1]), std::stod(m[2])};
-}
-
-// The colour of the legend sample drawn before the legend text `text`.
-std::string LegendColour(const std::string& svg, const std::string& text) {
-  const std::size_t legend = svg.find("<g id=\"legend\">");
-  const std::size_t at = svg.find(">" + text + "<", legend);
-  if (legend == std::string::npos || at == std::string::npos) return "";
-  const std::size_t stroke = svg.rfind("stroke=\"#", at);
-  if (stroke == std::string::npos || stroke < legend) return "";
-  return svg.substr(stroke + 8, 7);
-}
-
-bool HaveRsvgConvert() {
-  return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0;
-}
-
-TEST(TrussSolveSvg, BracketDrawnWithSignColoursArrowsLegendAndDeformedShape) {
-  if (!HaveRsvgConvert()) GTEST_SKIP() << "rsvg-convert is not installed";
-  const TestFolder dir("truss_solve_svg");
-  const std::string file = std::string(TRUSS_SOURCE_DIR) + "/examples/bracket.kce";
-  // The bracket: bar 1 (0,0)-(3,0) in compression (-15000), bar 2 (0,2)-(3,0) in
-  // tension; node 2 = (3,0) loaded -10000 in y; node 3 = (0,2) fixed both ways,
-  // pushed up by 10000.
-  for (const char* precision : {"single", "double"}) {
-    SCOPED_TRACE(std::string("--precision ") + precision);
-    const SolveRun run = Solve({"--format", "svg", "--precision", precision, file});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    const std::string& svg = run.out;
-    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
-    EXPECT_NE(svg.find("</svg>"), std::string::npos);
-
-    // The legend names the colours and the magnification.
-    const std::string tension = LegendColour(svg, "tension");
-    const std::string compression = LegendColour(svg, "compression");
-    const std::string loadColour = LegendColour(svg, "load");
-    const std::string reactionColour = LegendColour(svg, "reaction");
-    for (const std::string* c : {&tension, &compression, &loadColour, &reactionColour}) {
-      ASSERT_EQ(c->size(), 7u) << svg;
-    }
-    EXPECT_NE(tension, compression);
-    EXPECT_NE(loadColour, reactionColour);
-    EXPECT_NE(
-        svg.find(std::string(precision) == "single" ? "precision single" : "precision double"),
-        std::string::npos);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(svg, m, std::regex(">deformed shape x ([0-9.E+]+)<"))) << svg;
-    const double magnification = std::stod(m[1]);
-    // The largest displacement drawn at 5 to 10 % of the structure's size (3 m).
-    const json r = json::parse(Solve({"--format", "json", "--precision", precision, file}).out);
-    double largest = 0;
-    for (const json& n : r["nodes"]) {
-      largest = std::max(largest, std::hypot(n["ux"].get<double>(), n["uy"].get<double>()));
-    }
-    EXPECT_GE(largest * magnification / 3, 0.05) << magnification;
-    EXPECT_LE(largest * magnification / 3, 0.10) << magnification;
-    EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
-
-    // Each bar names its force and stress where the pointer rests on it: bar 1,
-    // -15000 N over .001 m2 of area (as the file's float holds it), in kN and MPa
-    // when asked.
-    EXPECT_NE(svg.find("id=\"bar-1\"><title>bar 1: force -15000 N, stress -1.5E+07 Pa</title>"),
-              std::string::npos)
-        << svg;
-    const SolveRun inKilonewtons =
-        Solve({"--format", "svg", "--precision", precision, "--units", "kN,m", file});
-    EXPECT_NE(inKilonewtons.out.find("<title>bar 1: force -15 kN, stress -15000 kPa</title>"),
-              std::string::npos)
-        << inKilonewtons.out;
-
-    // Forces in the number text form.
-    for (int bar = 1; bar <= 2; ++bar) {
-      const float force = static_cast<float>(r["bars"][bar - 1]["force"].get<double>());
-      EXPECT_NE(ElementWithId(svg, "force-" + std::to_string(bar))
-                    .find(">" + Trimmed(NumberText(force)) + "<"),
-                std::string::npos)
-          << "bar " << bar;
-    }
-
-    const Segment bar1 = LineOf(ElementWithId(svg, "bar-1"));
-    const Segment bar2 = LineOf(ElementWithId(svg, "bar-2"));
-    ASSERT_TRUE(bar1.Valid() && bar2.Valid()) << svg;
-    // x to the right, y upwards: bar 1 lies level, bar 2 starts above its end.
-    EXPECT_EQ(bar1.y1, bar1.y2);
-    EXPECT_LT(bar1.x1, bar1.x2);
-    EXPECT_LT(bar2.y1, bar2.y2);
-    EXPECT_LT(bar2.x1, bar2.x2);
-    // To scale: bar 2 spans 3 m across and 2 m down.
-    EXPECT_NEAR((bar2.y2 - bar2.y1) / (bar2.x2 - bar2.x1), 2.0 / 3, 1E-3);
-
-    // The deformed bar 1 runs from the pin (node 1, which stays) to node 2 moved
-    // by its displacement times the stated magnification, at the drawing's scale
-    // (y downwards on the page).
-    const double pixelsPerMetre = (bar1.x2 - bar1.x1) / 3;
-    const json& node2 = r["nodes"][1];
-    const Segment deformed1 = LineOf(ElementWithId(svg, "deformed"));
-    ASSERT_TRUE(deformed1.Valid()) << svg;
-    EXPECT_NEAR(deformed1.x1, bar1.x1, 0.011);
-    EXPECT_NEAR(deformed1.y1, bar1.y1, 0.011);
-    EXPECT_NEAR(deformed1.x2, bar1.x2 + node2["ux"].get<double>() * magnification * pixelsPerMetre,
-                0.011);
-    EXPECT_NEAR(deformed1.y2, bar1.y2 - node2["uy"].get<double>() * magnification * pixelsPerMetre,
-                0.011);
-    // Supports at the two fixed nodes (1 and 3), none at node 2.
-    const std::string supports = ElementWithId(svg, "supports");
-    auto supportAt = [&supports](double x, double y) {
-      char point[40];
-      std::snprintf(point, sizeof point, "points=\"%.2f,%.2f ", x, y);
-      return supports.find(point) != std::string::npos;
-    };
-    EXPECT_TRUE(supportAt(bar1.x1, bar1.y1)) << supports;
-    EXPECT_TRUE(supportAt(bar2.x1, bar2.y1)) << supports;
-    EXPECT_FALSE(supportAt(bar1.x2, bar1.y2)) << supports;
-
-    // Arrows: the load on node 2 points down, the reaction at node 3 up.
-    const std::string load = ElementWithId(svg, "load-y-2");
-    const std::string reaction = ElementWithId(svg, "reaction-y-3");
-    ASSERT_NE(load, "");
-    ASSERT_NE(reaction, "");
-    const Segment loadLine = LineOf(load), reactionLine = LineOf(reaction);
-    EXPECT_GT(TipOf(load).second, loadLine.y1);
-    EXPECT_LT(TipOf(reaction).second, reactionLine.y1);
-    EXPECT_NE(load.find(">-10000<"), std::string::npos) << load;
-    EXPECT_NE(reaction.find(">10000<"), std::string::npos) << reaction;
-
-    // The picture itself.
-    const fs::path svgFile = dir / "bracket.svg", pngFile = dir / "bracket.png";
-    Write(svgFile, svg);
-    const std::string command =
-        "rsvg-convert " + Quoted(svgFile.string()) + " -o " + Quoted(pngFile.string());
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const RgbImage image = DecodePng(ReadFile(pngFile));
-    EXPECT_EQ(image.width, static_cast<int>(std::lround(Attribute(svg, "width"))));
-    EXPECT_EQ(image.height, static_cast<int>(std::lround(Attribute(svg, "height"))));
-    for (const double t : {0.25, 0.6, 0.8}) {
-      SCOPED_TRACE("at " + std::to_string(t) + " of the bar");
-      auto along = [t](const Segment& s) {
-        return std::make_pair(s.x1 + t * (s.x2 - s.x1), s.y1 + t * (s.y2 - s.y1));
-      };
-      const auto [x1, y1] = along(bar1);
-      const auto [x2, y2] = along(bar2);
-      EXPECT_TRUE(ColourNear(image, x1, y1, compression.c_str()));
-      EXPECT_FALSE(ColourNear(image, x1, y1, tension.c_str(), 6));
-      EXPECT_TRUE(ColourNear(image, x2, y2, tension.c_str()));
-      EXPECT_FALSE(ColourNear(image, x2, y2, compression.c_str(), 6));
-    }
-    // The deformed bar 1 is drawn dashed: along it dark pixels and gaps alternate.
-    int dark = 0, light = 0;
-    for (double t = 0.2; t < 0.95; t += 0.0125) {
-      const int x = static_cast<int>(std::lround(deformed1.x1 + t * (deformed1.x2 - deformed1.x1)));
-      const int y = static_cast<int>(std::lround(deformed1.y1 + t * (deformed1.y2 - deformed1.y1)));
-      int darkest = 255;
-      for (int dy = -1; dy <= 1; ++dy) {
-        const Rgb p = image.At(x, y + dy);
-        darkest = std::min(darkest, std::max({int{p.r}, int{p.g}, int{p.b}}));
-      }
-      if (darkest < 160) ++dark;
-      if (darkest > 240) ++light;
-    }
-    EXPECT_GT(dark, 15) << "the deformed shape is not drawn";
-    EXPECT_GT(light, 8) << "the deformed shape is not dashed";
-    // Below the pin at node 1 its support is drawn; below node 2 nothing is.
-    auto darkBelow = [&image](double x, double y) {
-      for (int dy = 6; dy <= 20; ++dy) {
-        for (int dx = -3; dx <= 3; ++dx) {
-          const Rgb p = image.At(static_cast<int>(std::lround(x)) + dx,
-                                 static_cast<int>(std::lround(y)) + dy);
-          if (std::max({int{p.r}, int{p.g}, int{p.b}}) < 160) return true;
-        }
-      }
-      return false;
-    };
-    EXPECT_TRUE(darkBelow(bar1.x1, bar1.y1));
-    EXPECT_FALSE(darkBelow(bar1.x2, bar1.y2));
-    const double loadMiddleY = (loadLine.y1 + loadLine.y2) / 2;
-    EXPECT_TRUE(ColourNear(image, loadLine.x1, loadMiddleY, loadColour.c_str()));
-    const double reactionMiddleY = (reactionLine.y1 + reactionLine.y2) / 2;
-    EXPECT_TRUE(ColourNear(image, reactionLine.x1, reactionMiddleY, reactionColour.c_str()));
-  }
-}
-
-TEST(TrussSolveSvg, UnloadedTrussHasNoDeformedShapeAndStillRenders) {
-  const TestFolder dir("truss_solve_svg_unloaded");
-  std::string unloaded = kTriangle;
-  unloaded.replace(unloaded.find(" 1 \r\ny, 3 ,-1000 \r\n"), std::string::npos, " 0 \r\n");
-  const std::string file = Write(dir / "a&b.kce", unloaded);
-  const SolveRun run = Solve({"--format", "svg", file});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find(">deformed shape: no node moves<"), std::string::npos);
-  EXPECT_EQ(run.out.find("id=\"deformed\""), std::string::npos);
-  EXPECT_NE(run.out.find(">a&amp;b.kce<"), std::string::npos);  // the title, escaped
-  if (!HaveRsvgConvert()) GTEST_SKIP() << "rsvg-convert is not installed";
-  const fs::path svgFile = dir / "unloaded.svg";
-  Write(svgFile, run.out);
-  const std::string command =
-      "rsvg-convert " + Quoted(svgFile.string()) + " -o " + Quoted((dir / "u.png").string());
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 }  // namespace

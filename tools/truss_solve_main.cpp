@@ -30,7 +30,17 @@ Options:
                        csv: the nodes and the bars as two CSV tables with a
                          header row (with several files, a first column names
                          the file);
-                       svg: a picture of the solved truss (one FILE only).
+                       svg, pdf, png: a picture of the solved truss for a
+                         report (one FILE only; pdf and png need --output):
+                         bar and node numbers, each bar's force in tension
+                         (T) or compression (C), loads, reactions, supports
+                         and the deformed shape; numbers that find no room in
+                         the drawing are listed under it.
+  --title TEXT         the picture's title (default: the file's name).
+  --digits N           significant digits of the picture's numbers, 1 to 15
+                       (default 4).
+  --report             with --format pdf: the node and bar tables on A4 pages
+                       after the picture, a printable calculation.
   --precision P        double (the default): a double-precision solve;
                        single: the truss program's own arithmetic to the last
                          bit, with its accuracy against a double solve.
@@ -72,6 +82,7 @@ int main(int argc, char** argv) {
   bool help = false, version = false;
   std::string format = "table", precision = "double", units = "N,m";
   truss::SolveRequest request;
+  bool report = false;
   app.add_flag("--help", help);
   app.add_flag("--version", version);
   // The names a message about a missing value shows, as the help writes them.
@@ -79,6 +90,9 @@ int main(int argc, char** argv) {
   app.add_option("--precision", precision)->type_name("P");
   app.add_option("--units", units)->type_name("FORCE,LENGTH");
   app.add_option("--output", request.output)->type_name("FILE");
+  app.add_option("--title", request.title)->type_name("TEXT");
+  app.add_option("--digits", request.digits)->type_name("N");
+  app.add_flag("--report", report);
   app.add_option("FILE", request.files);
   try {
     app.parse(argc, argv);
@@ -102,8 +116,12 @@ int main(int argc, char** argv) {
     request.format = truss::SolveFormat::Csv;
   } else if (format == "svg") {
     request.format = truss::SolveFormat::Svg;
+  } else if (format == "pdf") {
+    request.format = truss::SolveFormat::Pdf;
+  } else if (format == "png") {
+    request.format = truss::SolveFormat::Png;
   } else {
-    return UsageError("--format is table, json, csv or svg, not '" + format + "'");
+    return UsageError("--format is table, json, csv, svg, pdf or png, not '" + format + "'");
   }
   if (precision == "double") {
     request.precision = truss::Precision::Double;
@@ -121,9 +139,20 @@ int main(int argc, char** argv) {
   }
   if (request.files.empty()) return UsageError("no FILE given");
   if (request.output == "-") request.output.clear();  // - is standard output here too
-  if (request.format == truss::SolveFormat::Svg && request.files.size() > 1) {
-    return UsageError("--format svg draws one FILE");
+  const bool picture = request.format == truss::SolveFormat::Svg ||
+                       request.format == truss::SolveFormat::Pdf ||
+                       request.format == truss::SolveFormat::Png;
+  if (picture && request.files.size() > 1)
+    return UsageError("--format " + format + " draws one FILE");
+  if ((request.format == truss::SolveFormat::Pdf || request.format == truss::SolveFormat::Png) &&
+      request.output.empty()) {
+    return UsageError("--format " + format + " writes a file: give it with --output FILE");
   }
+  if (report && request.format != truss::SolveFormat::Pdf) {
+    return UsageError("--report adds pages to --format pdf");
+  }
+  request.tablePages = report;
+  if (request.digits < 1 || request.digits > 15) return UsageError("--digits is 1 to 15");
   int standardInputs = 0;
   for (const std::string& file : request.files) standardInputs += file == "-";
   if (standardInputs > 1) return UsageError("standard input (-) can be read only once");

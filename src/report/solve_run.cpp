@@ -3,15 +3,17 @@
 #include <cerrno>
 #include <filesystem>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 
 #include "model/item_file.h"
 #include "report/csv_report.h"
 #include "report/json_report.h"
 #include "report/solve_report.h"
-#include "report/solve_svg.h"
 #include "report/table_text.h"
+#include "report/truss_picture.h"
 
 namespace truss {
 
@@ -123,9 +125,28 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
         }
         break;
       case SolveFormat::Svg:
+      case SolveFormat::Pdf:
+      case SolveFormat::Png:
         if (outcome.report) {
-          destination(SvgText(*outcome.report, std::filesystem::path(file).filename().string(),
-                              request.units));
+          PictureOptions options;
+          options.title = request.title.empty() ? std::filesystem::path(file).filename().string()
+                                                : request.title;
+          options.units = request.units;
+          options.digits = request.digits;
+          const PictureFormat format = request.format == SolveFormat::Svg   ? PictureFormat::Svg
+                                       : request.format == SolveFormat::Pdf ? PictureFormat::Pdf
+                                                                            : PictureFormat::Png;
+          try {
+            destination(PictureFile(*outcome.report, *outcome.diagnosis, options, format,
+                                    request.tablePages));
+          } catch (const std::bad_alloc&) {
+            err << Named("Out of memory\n", file, several);
+            anyFailed = true;
+          } catch (const std::runtime_error& error) {
+            err << Named(std::string("cannot draw the picture: ") + error.what() + "\n", file,
+                         several);
+            anyFailed = true;
+          }
         }
         break;
     }

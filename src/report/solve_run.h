@@ -13,7 +13,7 @@
 
 namespace truss {
 
-enum class SolveFormat { Table, Json, Csv, Svg };
+enum class SolveFormat { Table, Json, Csv, Svg, Pdf, Png };
 
 struct SolveRequest {
   std::vector<std::string> files;  // as given; "-" is standard input
@@ -23,6 +23,11 @@ struct SolveRequest {
   // Empty: standard output.  For CSV a prefix: PREFIX-nodes.csv and
   // PREFIX-bars.csv (a ".csv" at its end is dropped first).
   std::string output;
+  // The picture's: its title (empty: the file's name), the significant digits
+  // of its numbers, and for PDF the table pages after it.
+  std::string title;
+  int digits = 4;
+  bool tablePages = false;
 };
 
 // The names of the two CSV files an output prefix stands for.

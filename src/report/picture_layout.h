@@ -1,0 +1,139 @@
+// The layout of truss-solve's picture of a solved truss, before anything is
+// drawn: the page, the structure to scale on it, the supports, the arrows of the
+// loads and reactions, the deformed shape, and every label placed where it
+// touches no other label and no line.  A number with no such place is left out
+// of the drawing and listed in a table under it.  Pure: the widths of texts come
+// from the caller, so that the drawing's own fonts measure them.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "report/solve_report.h"
+#include "report/units.h"
+
+namespace truss {
+
+struct Point {
+  double x = 0, y = 0;
+};
+inline Point operator+(Point a, Point b) {
+  return {a.x + b.x, a.y + b.y};
+}
+inline Point operator-(Point a, Point b) {
+  return {a.x - b.x, a.y - b.y};
+}
+inline Point operator*(double f, Point a) {
+  return {f * a.x, f * a.y};
+}
+inline double Dot(Point a, Point b) {
+  return a.x * b.x + a.y * b.y;
+}
+
+// A rectangle of the page turned to `axis` (a unit vector along its width).
+struct Box {
+  Point centre;
+  Point axis{1, 0};
+  double halfWidth = 0, halfHeight = 0;
+  std::array<Point, 4> Corners() const;
+};
+
+// Whether two boxes share any point (touching counts), by their separating axes.
+bool Overlap(const Box& a, const Box& b);
+// The box of a line from a to b drawn `width` wide.
+Box LineBox(Point a, Point b, double width);
+
+// The colours of the picture, by what they show.
+enum class Ink { Tension, Compression, NoForce, Load, Reaction, Deformed, Support, Text, Faint };
+struct Colour {
+  double r, g, b;
+};
+Colour InkColour(Ink ink);
+
+struct PictureLabel {
+  std::string text;
+  Box box;  // the text's box with a little room around it
+  double fontSize = 10;
+  Ink ink = Ink::Text;
+  bool bold = false;
+};
+
+struct PictureLine {
+  Point a, b;
+  Ink ink = Ink::Text;
+  double width = 1;
+  bool dashed = false;
+};
+
+struct PictureArrow {
+  Point tail, tip;
+  Ink ink = Ink::Load;
+};
+
+struct PictureSupport {
+  Point node;
+  Point out;  // the unit step on the page from the node towards the ground
+  bool pin = true;
+};
+
+struct LegendEntry {
+  enum class Sample { Line, Dashes, Arrow } sample = Sample::Line;
+  Ink ink = Ink::Text;
+  std::string text;
+};
+
+struct PictureOptions {
+  std::string title;  // heads the page
+  Units units;        // of every number shown
+  int digits = 4;     // significant digits of the numbers
+};
+
+struct PictureLayout {
+  double width = 0, height = 0;  // the page in points
+  std::string title, subtitle;
+  std::vector<PictureLine> lines;  // the deformed shape, then the bars
+  std::vector<int> lineBar;        // the bar of each line (0 for the deformed shape)
+  std::vector<Point> nodes;        // page places of nodes 1..n at 0..
+  double nodeRadius = 2;
+  std::vector<PictureSupport> supports;
+  double supportSize = 12;
+  std::vector<PictureArrow> arrows;
+  // Every label drawn: the bar and node numbers with the forces, the values of
+  // the arrows; none touches another, a line, a node, an arrow or a support.
+  std::vector<PictureLabel> labels;
+  double legendTop = 0;
+  std::vector<LegendEntry> legend;
+  std::string figures;  // precision, equations, residual
+  // The numbers with no place in the drawing, as rows of the table under it.
+  std::vector<std::string> leftOut;
+  double tableTop = 0, tableFontSize = 9, tableColumnWidth = 0;
+  int tableColumns = 1;
+  double magnification = 0;
+};
+
+// The width of `text` at `fontSize` points, bold or not.
+using TextWidth = std::function<double(const std::string& text, double fontSize, bool bold)>;
+
+// `report` as solved, in SI units.
+PictureLayout LayOutPicture(const SolveReport& report, const PictureOptions& options,
+                            const TextWidth& width);
+
+// A number to `digits` significant digits, plainly written where that is short
+// (33.54, 15000, 0.0125), else with an exponent (1.25e-06).
+std::string SignificantDigits(double value, int digits);
+
+// The deformed shape's magnification: the largest value of the series 1, 1.2,
+// 1.5, 2, 2.5, 3, 4, 5, 6, 8 times a power of ten at which the largest node
+// displacement is drawn at most 8 % of the structure's size (the larger of its
+// width and height), so at more than 6 %.  0 when no node moves.
+double DeformedMagnification(const SolveReport& report);
+
+// A bar whose force is at most this fraction of the largest force, or within the
+// single-precision solve's accuracy of zero when that is larger (up to the
+// accuracy warning's limit), is drawn as carrying no force; reactions below this
+// fraction of the largest reaction get no arrow.
+inline constexpr double kNoForceFraction = 1E-6;
+
+}  // namespace truss
