@@ -23,6 +23,8 @@ constexpr const char* kMono = "DejaVu Sans Mono";
 constexpr double kLegendFontSize = 12;
 // An A4 page lying down, in points, and its margin.
 constexpr double kA4Long = 841.89, kA4Short = 595.28, kPageMargin = 32;
+// The largest side of an image cairo makes, in pixels.
+constexpr double kLargestImage = 32767;
 
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -290,6 +292,11 @@ std::string PictureFile(const SolveReport& report, const Diagnosis& diagnosis,
       surface.reset(cairo_pdf_surface_create_for_stream(Append, &bytes, kA4Long, kA4Short));
       break;
     case PictureFormat::Png:
+      if (layout.width > kLargestImage || layout.height > kLargestImage) {
+        throw std::runtime_error("at " + std::to_string(static_cast<long long>(layout.width)) +
+                                 " x " + std::to_string(static_cast<long long>(layout.height)) +
+                                 " points it is too large for a PNG image; draw it as SVG or PDF");
+      }
       surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(layout.width),
                                                static_cast<int>(layout.height)));
       break;
