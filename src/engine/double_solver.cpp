@@ -20,13 +20,12 @@ void ElementDisplacements(const DoubleBar& bar, const std::vector<double>& displ
   for (int a = 0; a < 4; ++a) u[a] = displacement[At(bar.code[a])];
 }
 
-// Solves the signed stiffness (bars of negative modulus among them) by Gaussian
-// elimination with partial pivoting on the full matrix: such a matrix need not
-// be definite, and LDL^T without row exchanges could meet a zero pivot of a
-// regular matrix.  Only hand-made files hold such bars, so the dense cost is no concern
-// of an ordinary structure.  `rhs` becomes the solution; false when the matrix
-// is singular (the bars' stiffnesses cancel).
-bool SolveSigned(const SparseStiffness& k, std::vector<double>& rhs, const Heartbeat& heartbeat) {
+}  // namespace
+
+// Only hand-made files hold bars of negative modulus, so the dense cost is no
+// concern of an ordinary structure.
+bool SolveSignedStiffness(const SparseStiffness& k, std::vector<double>& rhs,
+                          const Heartbeat& heartbeat) {
   const std::size_t n = At(k.Size());
   std::vector<double> a(n * n);
   for (int column = 0; column < k.upper.outerSize(); ++column) {
@@ -69,8 +68,6 @@ bool SolveSigned(const SparseStiffness& k, std::vector<double>& rhs, const Heart
   return true;
 }
 
-}  // namespace
-
 DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
                            const SolverTables& numbering, const Heartbeat& heartbeat,
                            const RigidityResult* known, const WrittenValues* written) {
@@ -102,7 +99,7 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
   }
   if (!signedBar) {
     rigidity.factor.Solve(u);
-  } else if (!SolveSigned(
+  } else if (!SolveSignedStiffness(
                  AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Signed, -1, written),
                  u, heartbeat)) {
     solution.factorization = {Factorization::Status::Singular, 0};

@@ -41,6 +41,13 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
                            const RigidityResult* known = nullptr,
                            const WrittenValues* written = nullptr);
 
+// Solves a signed stiffness (bars of negative modulus among them) by Gaussian
+// elimination with partial pivoting on the full matrix: such a matrix need not
+// be definite.  `rhs` (per equation 0..size) becomes the solution; false when
+// the matrix is singular (the bars' stiffnesses cancel).
+bool SolveSignedStiffness(const SparseStiffness& k, std::vector<double>& rhs,
+                          const Heartbeat& heartbeat = {});
+
 // K * u over the nodes in double: per node the sum of the bar end forces (element
 // stiffness times the element displacements) in x and in y, nodes 0..nodeCount.
 // `displacement` is per equation as in DoubleSolution (entry 0 = 0).

@@ -298,6 +298,7 @@ RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
   result.matrix =
       AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude, -1, written);
   result.factorization = result.factor.Factorize(result.matrix, pivotFraction);
+  result.factorizations = 1;
   if (result.factorization.status != Factorization::Status::Mechanism) return result;
 
   // Equations 1..hi can move with every later one held, 1..lo cannot.  A motion
@@ -308,6 +309,7 @@ RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
     if (heartbeat) heartbeat();
     const int mid = lo + (hi - lo) / 2;
     StiffnessFactor block;
+    ++result.factorizations;
     const Factorization f = block.Factorize(
         AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude, mid, written),
         pivotFraction);

@@ -134,6 +134,7 @@ struct RigidityResult {
   Factorization factorization;
   SparseStiffness matrix;
   StiffnessFactor factor;
+  int factorizations = 0;  // how many the check made (more than 1 to name a mechanism)
 };
 RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
                              const SolverTables& numbering, double pivotFraction,
