@@ -16,8 +16,9 @@ constexpr int kUsageError = 2;
 constexpr const char* kHelp = R"(Usage: truss-solve [OPTIONS] FILE...
 
 Solves plane pin-jointed trusses by the stiffness method: each FILE is a
-structure file (NAME.kce, as the truss program saves it), or - for one read
-from standard input.  It prints each node's displacements and support
+structure file (NAME.kce, as the truss program saves it), a structure model in
+JSON with load cases and combinations (a name ending in .json, or any with
+--input json), or - for one read from standard input.  It prints each node's displacements and support
 reactions and each bar's force, axial displacements and stress, with the
 structure's degree of static indeterminacy and warnings about what looks
 unintended (a load on a fixed direction, a bar listed twice, a bar of no
@@ -36,6 +37,13 @@ Options:
                          (T) or compression (C), loads, reactions, supports
                          and the deformed shape; numbers that find no room in
                          the drawing are listed under it.
+                       model: the JSON model of a structure file, its loads
+                         as one case named "file".
+  --input json         read every FILE as a JSON model.
+  --case NAME          of a model: show this case or combination only in the
+                       table, CSV and picture (default: all of them, with the
+                       envelopes; a picture shows the first combination, else
+                       the first case).
   --title TEXT         the picture's title (default: the file's name).
   --digits N           significant digits of the picture's numbers, 1 to 15
                        (default 4).
@@ -93,6 +101,9 @@ int main(int argc, char** argv) {
   app.add_option("--title", request.title)->type_name("TEXT");
   app.add_option("--digits", request.digits)->type_name("N");
   app.add_flag("--report", report);
+  std::string input = "auto";
+  app.add_option("--input", input)->type_name("json");
+  app.add_option("--case", request.caseName)->type_name("NAME");
   app.add_option("FILE", request.files);
   try {
     app.parse(argc, argv);
@@ -120,8 +131,15 @@ int main(int argc, char** argv) {
     request.format = truss::SolveFormat::Pdf;
   } else if (format == "png") {
     request.format = truss::SolveFormat::Png;
+  } else if (format == "model") {
+    request.format = truss::SolveFormat::Model;
   } else {
-    return UsageError("--format is table, json, csv, svg, pdf or png, not '" + format + "'");
+    return UsageError("--format is table, json, csv, svg, pdf, png or model, not '" + format + "'");
+  }
+  if (input == "json") {
+    request.modelInput = true;
+  } else if (input != "auto") {
+    return UsageError("--input is json, not '" + input + "'");
   }
   if (precision == "double") {
     request.precision = truss::Precision::Double;
@@ -152,6 +170,9 @@ int main(int argc, char** argv) {
     return UsageError("--report adds pages to --format pdf");
   }
   request.tablePages = report;
+  if (request.format == truss::SolveFormat::Model && request.modelInput) {
+    return UsageError("--format model writes the model of a structure file");
+  }
   if (request.digits < 1 || request.digits > 15) return UsageError("--digits is 1 to 15");
   int standardInputs = 0;
   for (const std::string& file : request.files) standardInputs += file == "-";

@@ -10,8 +10,12 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-std::string Header(const std::vector<std::string>& names, bool fileColumn) {
-  std::string row = fileColumn ? "file" : "";
+std::string Header(const std::vector<std::string>& names, const std::vector<std::string>& leading) {
+  std::string row;
+  for (const std::string& name : leading) {
+    if (!row.empty()) row += ',';
+    row += CsvField(name);
+  }
   for (const std::string& name : names) {
     if (!row.empty()) row += ',';
     row += CsvField(name);
@@ -53,7 +57,7 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string CsvHeader(CsvTable table, const Units& u, bool fileColumn) {
+std::string CsvHeader(CsvTable table, const Units& u, const std::vector<std::string>& leading) {
   auto in = [](const std::string& name, const std::string& unit) {
     return name + " [" + unit + "]";
   };
@@ -61,20 +65,24 @@ std::string CsvHeader(CsvTable table, const Units& u, bool fileColumn) {
     return Header({"node", in("x", u.length), in("y", u.length), "fixed x", "fixed y",
                    in("load x", u.force), in("load y", u.force), in("ux", u.length),
                    in("uy", u.length), in("rx", u.force), in("ry", u.force)},
-                  fileColumn);
+                  leading);
   }
   return Header(
       {"bar", "from", "to", in("E", u.pressure), in("A", u.area), in("length", u.length),
        in("force", u.force), in("u1", u.length), in("u2", u.length), in("stress", u.pressure)},
-      fileColumn);
+      leading);
 }
 
 std::string CsvRows(CsvTable table, const SolveReport& report, const Units& units,
-                    const std::string& file) {
+                    const std::vector<std::string>& leading) {
   const bool single = report.precision == Precision::Single;
   const int length = units.lengthExponent, force = units.forceExponent;
   const int area = 2 * length, pressure = force - 2 * length;
-  const std::string first = file.empty() ? "" : CsvField(file);
+  std::string first;
+  for (const std::string& field : leading) {
+    if (!first.empty()) first += ',';
+    first += CsvField(field);
+  }
   std::string rows;
   auto start = [&] { return Row{first, single}; };
   if (table == CsvTable::Nodes) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "report/solve_report.h"
 #include "report/units.h"
@@ -16,14 +17,15 @@ namespace truss {
 
 enum class CsvTable { Nodes, Bars };
 
-// The header row; with `fileColumn` the first column is "file", for the rows of
-// several structures in one table.
-std::string CsvHeader(CsvTable table, const Units& units, bool fileColumn);
+// The header row, after the names of the `leading` columns ("file" for the rows
+// of several structures in one table, "case" for the cases of a model).
+std::string CsvHeader(CsvTable table, const Units& units,
+                      const std::vector<std::string>& leading = {});
 
-// One row for each node or bar of the report (in SI units, as solved); a
-// non-empty `file` is each row's first field.
+// One row for each node or bar of the report (in SI units, as solved), each
+// after the `leading` fields (the file's name, the case's).
 std::string CsvRows(CsvTable table, const SolveReport& report, const Units& units,
-                    const std::string& file = "");
+                    const std::vector<std::string>& leading = {});
 
 // A field as RFC 4180 writes it.
 std::string CsvField(const std::string& text);

@@ -203,6 +203,35 @@ void FailureJson(std::string& out, const SolveOutcome& outcome) {
 
 }  // namespace
 
+void WriteReportItems(const SolveReport& report, const TextSink& sink) {
+  const Results result{report.precision == Precision::Single};
+  sink("\"nodes\":[");
+  WriteItems(sink, report.nodes, result, NodeJson);
+  sink("],\"bars\":[");
+  WriteItems(sink, report.bars, result, BarJson);
+  sink("]");
+}
+
+std::string DiagnosisMembers(const Diagnosis& diagnosis) {
+  std::string out;
+  StaticsJson(out, diagnosis);
+  out += ',';
+  WarningsJson(out, diagnosis);
+  return out;
+}
+
+std::string FailureMembers(const SolveFailure& failure) {
+  SolveOutcome outcome;
+  outcome.failure = failure;
+  std::string out;
+  FailureJson(out, outcome);
+  return out;
+}
+
+std::string JsonString(const std::string& text) {
+  return nlohmann::json(text).dump();
+}
+
 void WriteJson(const SolveOutcome& outcome, const TextSink& sink, const std::string& file) {
   std::string out = "{";
   if (!file.empty()) {

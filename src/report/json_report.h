@@ -18,6 +18,17 @@ using TextSink = std::function<void(std::string_view)>;
 // end is left to the list of several structures' documents it goes into.
 void WriteJson(const SolveOutcome& outcome, const TextSink& sink, const std::string& file = "");
 
+// The members "nodes" and "bars" of a report (with no braces around them).
+void WriteReportItems(const SolveReport& report, const TextSink& sink);
+
+// The members "statics" and "warnings" of a diagnosis, and those of a failure
+// ("error", with "node" and "direction" for a mechanism), comma-separated.
+std::string DiagnosisMembers(const Diagnosis& diagnosis);
+std::string FailureMembers(const SolveFailure& failure);
+
+// A JSON string of the text.
+std::string JsonString(const std::string& text);
+
 // The whole document as one text.
 std::string JsonText(const SolveOutcome& outcome, const std::string& file = "");
 

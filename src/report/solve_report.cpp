@@ -15,6 +15,7 @@
 #include "model/node_table.h"
 #include "model/structure.h"
 #include "model/structure_file.h"
+#include "report/structure_model.h"
 
 namespace truss {
 
@@ -225,8 +226,8 @@ void Solve(Model& m, Precision precision, SolveOutcome& outcome) {
 
 // The structure read from the text and solved; a fault, wherever it stops the
 // work, is the outcome's failure, with the diagnosis kept if it was made.
-template <typename Text>
-SolveOutcome Guarded(Text text, Precision precision) {
+template <typename Read>
+SolveOutcome Guarded(Read read, Precision precision) {
   SolveOutcome outcome;
   auto fail = [&](const char* message) {
     outcome.report.reset();
@@ -234,7 +235,7 @@ SolveOutcome Guarded(Text text, Precision precision) {
   };
   try {
     Model m;
-    m.structure = ReadStructure(text());
+    m.structure = read();
     if (m.structure.bars.n < 1) {
       fail(kNoBarsMessage);
       return outcome;
@@ -293,11 +294,23 @@ SolveReport InUnits(const SolveReport& report, const Units& units) {
 }
 
 SolveOutcome SolveStructureFile(const std::filesystem::path& path, Precision precision) {
-  return Guarded([&] { return ReadWholeFile(path, kLargestSolvedFile); }, precision);
+  return Guarded([&] { return ReadStructure(ReadWholeFile(path, kLargestSolvedFile)); }, precision);
 }
 
 SolveOutcome SolveStructureText(const std::string& content, Precision precision) {
-  return Guarded([&]() -> const std::string& { return content; }, precision);
+  return Guarded([&] { return ReadStructure(content); }, precision);
+}
+
+SolveOutcome SolveStructure(const Structure& structure, Precision precision) {
+  return Guarded([&] { return structure; }, precision);
+}
+
+std::string StructureModelOfText(const std::string& content) {
+  Model m;
+  m.structure = ReadStructure(content);
+  if (m.structure.bars.n < 1) throw Fault(kNoBarsMessage);
+  NumberModel(m);
+  return StructureModelText(m.structure, m.nodes);
 }
 
 std::string FailureLines(const SolveFailure& failure) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/analyse.h"
+#include "model/structure.h"
 #include "report/diagnostics.h"
 #include "report/units.h"
 
@@ -73,6 +74,12 @@ inline constexpr std::size_t kLargestSolvedFile = std::size_t{256} << 20;
 SolveOutcome SolveStructureFile(const std::filesystem::path& path, Precision precision);
 // The same from a file's text.
 SolveOutcome SolveStructureText(const std::string& content, Precision precision);
+// The same from a structure as a file would hold it.
+SolveOutcome SolveStructure(const Structure& structure, Precision precision);
+
+// The JSON model of a structure file's text (see StructureModelText); Fault with
+// the reader's message when it cannot be read.
+std::string StructureModelOfText(const std::string& content);
 
 // When the single-precision forces are less accurate than this fraction of the
 // largest force, a warning suggests the double-precision solve.

@@ -4,13 +4,16 @@
 #include <filesystem>
 #include <istream>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 
+#include "base/fault.h"
 #include "model/item_file.h"
 #include "report/csv_report.h"
 #include "report/json_report.h"
+#include "report/model_solve.h"
 #include "report/solve_report.h"
 #include "report/table_text.h"
 #include "report/truss_picture.h"
@@ -21,19 +24,25 @@ namespace {
 
 constexpr int kFailed = 1;
 
-// Standard input whole, up to the size of the largest file truss-solve reads.
-SolveOutcome SolveStandardInput(std::istream& in, Precision precision) {
+// Standard input whole, up to the size of the largest file truss-solve reads;
+// Fault "Out of memory" beyond it.
+std::string ReadStandardInput(std::istream& in) {
   std::string content;
   char buffer[1 << 16];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     content.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (content.size() > kLargestSolvedFile) {
-      SolveOutcome outcome;
-      outcome.failure = {"Out of memory", 0, ""};
-      return outcome;
-    }
+    if (content.size() > kLargestSolvedFile) throw Fault("Out of memory");
   }
-  return SolveStructureText(content, precision);
+  return content;
+}
+
+// The text of a FILE, "-" being standard input.
+std::string InputText(const std::string& file, std::istream& in) {
+  return file == "-" ? ReadStandardInput(in) : ReadWholeFile(file, kLargestSolvedFile);
+}
+
+bool IsModel(const SolveRequest& request, const std::string& file) {
+  return request.modelInput || (file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0);
 }
 
 // Each line of `lines` after "NAME: " when several structures are solved.
@@ -75,6 +84,19 @@ bool WriteOutput(const std::string& path, const std::string& content, std::ostre
   }
 }
 
+bool IsText(SolveFormat format) {
+  return format == SolveFormat::Table || format == SolveFormat::Json || format == SolveFormat::Csv;
+}
+
+// What a picture of a model shows without --case: the first combination, else
+// the first case.
+const NamedResult& FirstToDraw(const ModelOutcome& model) {
+  for (const NamedResult& r : model.results) {
+    if (r.combination) return r;
+  }
+  return model.results.front();
+}
+
 std::string Heading(const std::string& name) {
   return name + "\n" + std::string(name.size(), '=') + "\n\n";
 }
@@ -94,34 +116,107 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
   const bool toFile = !request.output.empty();
   Destination destination(out, toFile);
   std::string nodeRows, barRows;  // CSV
+  bool caseColumn = false;        // a model's rows name their case
   bool anyFailed = false;
   const auto sink = [&destination](std::string_view piece) { destination(piece); };
   if (request.format == SolveFormat::Json && several) destination("[");
   for (std::size_t k = 0; k < request.files.size(); ++k) {
     const std::string& file = request.files[k];
-    const SolveOutcome outcome = file == "-" ? SolveStandardInput(in, request.precision)
-                                             : SolveStructureFile(file, request.precision);
-    if (!outcome.report) {
-      anyFailed = true;
-      err << Named(FailureLines(outcome.failure), file, several);
+    if (request.format == SolveFormat::Model) {
+      // A structure file's JSON model, as the model reader takes it.
+      try {
+        destination(StructureModelOfText(InputText(file, in)));
+      } catch (const Fault& fault) {
+        anyFailed = true;
+        err << Named(std::string(fault.what()) + "\n", file, several);
+      }
+      continue;
     }
+    SolveOutcome outcome;
+    std::optional<ModelOutcome> model;
+    if (IsModel(request, file)) {
+      try {
+        model = SolveModelText(InputText(file, in), request.precision);
+      } catch (const Fault& fault) {
+        model = ModelOutcome{};
+        model->failure = {fault.what(), 0, ""};
+      }
+      if (!model->Solved()) {
+        anyFailed = true;
+        err << Named(FailureLines(model->failure), file, several);
+        if (model->diagnosis) {
+          SolveOutcome described;
+          described.diagnosis = model->diagnosis;
+          err << Named(WarningLines(described), file, several);
+        }
+        // A model that cannot be read has nothing to show; a failed solve is told
+        // in JSON as a structure's is.
+        if (request.format == SolveFormat::Json && !model->modelError) {
+          if (several) destination(k > 0 ? ",\n" : "\n");
+          WriteModelJson(*model, sink, several ? file : "");
+        }
+        continue;
+      }
+      if (!request.caseName.empty() || !IsText(request.format)) {
+        // One case or combination (the first combination, else the first case,
+        // for a picture) as a structure's results.
+        const NamedResult* chosen = FindResult(*model, request.caseName);
+        if (request.caseName.empty()) chosen = &FirstToDraw(*model);
+        if (chosen == nullptr) {
+          anyFailed = true;
+          err << Named("no case or combination \"" + request.caseName + "\"\n", file, several);
+          continue;
+        }
+        outcome.report = chosen->report;
+        outcome.diagnosis = model->diagnosis;
+        model.reset();
+      }
+    } else {
+      try {
+        outcome = file == "-" ? SolveStructureText(ReadStandardInput(in), request.precision)
+                              : SolveStructureFile(file, request.precision);
+      } catch (const Fault& fault) {
+        outcome.failure = {fault.what(), 0, ""};
+      }
+      if (!outcome.report) {
+        anyFailed = true;
+        err << Named(FailureLines(outcome.failure), file, several);
+      }
+    }
+    std::vector<std::string> leading;
+    if (several) leading.push_back(file);
     switch (request.format) {
       case SolveFormat::Json:
         if (several) destination(k > 0 ? ",\n" : "\n");
-        WriteJson(outcome, sink, several ? file : "");
+        if (model) {
+          WriteModelJson(*model, sink, several ? file : "");
+        } else {
+          WriteJson(outcome, sink, several ? file : "");
+        }
         break;
       case SolveFormat::Table:
         if (several) destination((k > 0 ? "\n" : "") + Heading(file));
-        if (outcome.report) {
+        if (model) {
+          destination(ModelTableText(*model, request.units));
+        } else if (outcome.report) {
           destination(TableText(*outcome.report, *outcome.diagnosis, request.units));
         } else if (several) {
           destination(FailureLines(outcome.failure));
         }
         break;
       case SolveFormat::Csv:
-        if (outcome.report) {
-          nodeRows += CsvRows(CsvTable::Nodes, *outcome.report, request.units, several ? file : "");
-          barRows += CsvRows(CsvTable::Bars, *outcome.report, request.units, several ? file : "");
+        if (model) {
+          // Every case and combination, named in a column of their own.
+          caseColumn = true;
+          for (const NamedResult& r : model->results) {
+            std::vector<std::string> fields = leading;
+            fields.push_back(r.name);
+            nodeRows += CsvRows(CsvTable::Nodes, r.report, request.units, fields);
+            barRows += CsvRows(CsvTable::Bars, r.report, request.units, fields);
+          }
+        } else if (outcome.report) {
+          nodeRows += CsvRows(CsvTable::Nodes, *outcome.report, request.units, leading);
+          barRows += CsvRows(CsvTable::Bars, *outcome.report, request.units, leading);
         }
         break;
       case SolveFormat::Svg:
@@ -149,15 +244,26 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
           }
         }
         break;
+      case SolveFormat::Model:
+        break;
     }
-    err << Named(WarningLines(outcome), file, several);
+    if (model) {
+      SolveOutcome described;
+      described.diagnosis = model->diagnosis;
+      err << Named(WarningLines(described), file, several);
+    } else {
+      err << Named(WarningLines(outcome), file, several);
+    }
   }
   if (request.format == SolveFormat::Json && several) destination("\n]\n");
 
   bool written = true;
   if (request.format == SolveFormat::Csv) {
-    const std::string nodes = CsvHeader(CsvTable::Nodes, request.units, several) + nodeRows;
-    const std::string bars = CsvHeader(CsvTable::Bars, request.units, several) + barRows;
+    std::vector<std::string> names;
+    if (several) names.push_back("file");
+    if (caseColumn) names.push_back("case");
+    const std::string nodes = CsvHeader(CsvTable::Nodes, request.units, names) + nodeRows;
+    const std::string bars = CsvHeader(CsvTable::Bars, request.units, names) + barRows;
     if (toFile) {
       // Both tables or, when the first cannot be written, neither.
       if (!nodeRows.empty() || !barRows.empty()) {

@@ -1,7 +1,8 @@
 // One run of truss-solve once its command line is read: each structure solved in
-// turn (a file, or standard input for "-"), its results written in the chosen
-// format and units to standard output or to an output file replaced whole, its
-// failure and warnings on standard error.
+// turn (a structure file or a JSON model, from a file or standard input for
+// "-"), its results written in the chosen format and units to standard output
+// or to an output file replaced whole, its failure and warnings on standard
+// error.  --format model writes a structure file's JSON model instead.
 #pragma once
 
 #include <iosfwd>
@@ -13,7 +14,7 @@
 
 namespace truss {
 
-enum class SolveFormat { Table, Json, Csv, Svg, Pdf, Png };
+enum class SolveFormat { Table, Json, Csv, Svg, Pdf, Png, Model };
 
 struct SolveRequest {
   std::vector<std::string> files;  // as given; "-" is standard input
@@ -28,6 +29,12 @@ struct SolveRequest {
   std::string title;
   int digits = 4;
   bool tablePages = false;
+  // Every FILE is a JSON structure model (else only those whose names end in
+  // .json); `caseName` chooses one of its cases or combinations for the table,
+  // CSV and picture (empty: all of them, and for a picture the first
+  // combination, else the first case).
+  bool modelInput = false;
+  std::string caseName;
 };
 
 // The names of the two CSV files an output prefix stands for.

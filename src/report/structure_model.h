@@ -23,6 +23,32 @@
 // The bars in the order listed number the nodes as a structure file's bars do
 // (the distinct end places in order of first appearance), so a model converted
 // from a structure file gives the same node numbers and the same results.
+//
+// What a model must be, or it is refused with the path of the member at fault:
+// - every object holds only the members shown, each at most once ("bars[0].Ee:
+//   unknown member", "bars[0].E: given twice"); "nodes", "bars" and "loadCases"
+//   and each entry's "name", "from", "to", "node", "bar" and "change" are
+//   required ("bars[0].from: missing");
+// - numbers are numbers, finite (a text beyond double precision is refused where
+//   it stands, by line and column); the coordinates, E, A and the loads of the
+//   first case go into the single-precision tables as well and are refused
+//   beyond the largest float ("beyond single precision"), the first case's loads
+//   also when their sum on one node and direction is.  Any E and A is taken, 0
+//   and negative ones too: the solve tells what they make of the structure;
+// - names are non-empty texts, unique among the nodes, among the cases, and
+//   among the combinations and the cases together;
+// - no two nodes at one place (as floats, -0 and +0 alike; they would become
+//   one node), every node the end of a bar (one that is not would be lost), a
+//   bar between two different nodes, at least one bar;
+// - each bar's E and A its own or the default's ("bars[2].A: missing, and no
+//   default"); a density for every bar when a case takes the self weight, an
+//   alpha for every bar with a temperature change;
+// - at least one load case; a temperature entry names a bar by its number
+//   1..n, at most once in a case; a settlement only in a fixed direction, at
+//   most once per node and direction in a case;
+// - a combination's factors name cases, at least one.
+// A syntax error is placed at the character where the text stopped making sense
+// ("line 1, column 12: syntax error: unexpected end of input").
 #pragma once
 
 #include <map>
@@ -83,13 +109,19 @@ struct StructureModel {
   // The bars as a structure file would hold them (floats, for the numbering and
   // the single-precision solve), with the model's supports as support lists and
   // its first case's nodal loads as the load list, the node table numbered from
-  // them (supports and those loads applied).
+  // them (supports and those loads applied, so the structure-state flag is 2).
+  // The lists go in node order: per node its load in x, then in y, each the sum
+  // of the case's loads there, a sum of 0 left out.  The default E and A are the
+  // model's defaults, or the first bar's where it has none.
   Structure structure;
   NodeTable nodes;
   // The model's own numbers in double, for the double-precision solve: the
-  // bars' coordinates, E and A (the loads are the cases').
+  // bars' coordinates, E and A, and the sums of the first case's nodal loads
+  // (the other cases' are in `cases`).
   WrittenValues values;
-  std::vector<double> density, alpha;  // bar 0..n
+  // bar 0..n: the bar's own or the default, 0 where there is neither (then no
+  // case needs it).
+  std::vector<double> density, alpha;
   double gravity = 9.81;
   std::vector<std::string> nodeNames;  // node 1..n at 1.. (slot 0 empty)
   std::vector<ModelCase> cases;
@@ -99,9 +131,14 @@ struct StructureModel {
 // The model in `text`; ModelError for anything wrong with it.
 StructureModel ReadStructureModel(const std::string& text);
 
-// The JSON model of a structure file's structure: nodes named by their numbers
-// ("1", "2", ...), each bar with its own E and A, the supports, and the loads as
-// one case named "file".  Every number the shortest text of the float held.
+// The JSON model of a structure file's structure, numbered and with its supports
+// and loads applied: nodes named by their numbers ("1", "2", ...) at their
+// places, each bar with its own E and A, the default E and A, the supports, and
+// the loads of the node table as one case named "file" (no combinations).
+// Every number is the shortest text that reads back to the float held ("-0.0"
+// for -0), so ReadStructureModel gives back the very floats.  A structure with
+// two nodes at one place (a bar of no length) or without bars gives a model
+// that ReadStructureModel refuses.
 std::string StructureModelText(const Structure& structure, const NodeTable& nodes);
 
 }  // namespace truss
