@@ -72,7 +72,8 @@ TEST(StructureModelTest, RefusesMalformedModelsWithPathAndReason) {
        R"(nodes[1].name: "A" is already a node)"},
       {R"({"nodes": [{"name": "A", "x": 0, "y": 0}, {"name": "B", "x": -0.0, "y": 0}]})",
        R"(nodes[1]: at the same place as node "A")"},
-      {R"({"nodes": [{"name": "A", "x": 1e39, "y": 0}]})", "nodes[0].x: beyond single precision"},
+      {R"({"nodes": [{"name": "A", "x": 3.4028236e38, "y": 0}]})",
+       "nodes[0].x: beyond single precision"},
       {R"({"nodes": [{"name": "A", "x": 0, "y": 0}, {"name": "B", "x": 1, "y": 0},
                      {"name": "C", "x": 2, "y": 0}],
            "bars": [{"from": "A", "to": "B", "E": 1, "A": 1}]})",
@@ -336,10 +337,10 @@ TEST(StructureModelTest, AwkwardFloatsReadBackBitForBit) {
   BarTable& bars = s.bars;
   bars.n = 3;
   bars.Create(13);
-  const float x[] = {-0.0f, 0.1f, FLT_MAX};
+  const float x[] = {-0.0f, 0.1f, FLT_MAX};  // 3.4028235e+38 is beyond it
   const float y[] = {0.0f, 1.0000001f, -FLT_TRUE_MIN};
   const float E[] = {2.1e11f, -3.5e-20f, 16777216.0f};
-  const float A[] = {0.001f, 0.0f, 1e-10f};
+  const float A[] = {0.001f, 7.038531e-26f, 1e-10f};
   for (int i = 1; i <= 3; ++i) {
     bars.x1[i] = x[i - 1];
     bars.y1[i] = y[i - 1];
@@ -357,8 +358,24 @@ TEST(StructureModelTest, AwkwardFloatsReadBackBitForBit) {
   s.supports.fixedYNodes = {0, 3};
   s.loads.xLoadCount = 1;
   s.loads.yLoadCount = 1;
-  s.loads.entries = {{}, {"x", 2, 0.3f}, {"y", 2, -FLT_MAX}};
+  s.loads.entries = {{}, {"x", 2, -7.038531e-26f}, {"y", 2, -FLT_MAX}};
   ExpectReadBack(Numbered(s), "awkward floats");
+}
+
+// The float of a number is the one nearest to its text, not to the double
+// nearest to it: 7.038531e-26 through a double misses its float, and so does a
+// whole number between two doubles.
+TEST(StructureModelTest, ReadsEachFloatNearestToItsText) {
+  const StructureModel m = ReadStructureModel(R"({
+    "nodes": [{"name": "A", "x": 7.038531e-26, "y": 9007199791611905}, {"name": "B", "x": 1, "y": 0}],
+    "bars": [{"from": "A", "to": "B", "E": -7.038531e-26, "A": 1}],
+    "loadCases": [{"name": "dead", "loads": [{"node": "B", "x": 7.038531e-26}]}]})");
+  EXPECT_EQ(m.structure.bars.x1[1], 7.038531e-26f);
+  EXPECT_EQ(m.structure.bars.y1[1], 9007200328482816.0f);  // 2^53 + 2^30
+  EXPECT_EQ(m.structure.bars.E[1], -7.038531e-26f);
+  EXPECT_EQ(m.nodes.loadX[2], 7.038531e-26f);
+  EXPECT_EQ(m.values.x1[1], 7.038531e-26);
+  EXPECT_EQ(m.values.y1[1], 9007199791611904.0);  // the double nearest
 }
 
 TEST(StructureModelTest, WritesAStructureFileAsAModel) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "report/model_solve.h"
 #include "report/solve_report.h"
 #include "support/png_image.h"
 #include "support/test_folder.h"
@@ -189,6 +190,35 @@ TEST(PictureLayout, BracketNumbersAndArrowsInTheirTrueDirections) {
   const PictureLayout precise = MeasuredLayout(report, options);
   EXPECT_TRUE(std::any_of(precise.labels.begin(), precise.labels.end(),
                           [](const PictureLabel& l) { return l.text == "2: 18.0278 T"; }));
+}
+
+// The roof truss model's envelope: each bar with its extremes over the
+// combinations, no deformed shape, no arrows.
+TEST(PictureLayout, AnEnvelopeShowsEachBarsExtremes) {
+  std::ifstream in(kExamples / "roof-cases.json", std::ios::binary);
+  const ModelOutcome model = SolveModelText(
+      {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, Precision::Double);
+  ASSERT_TRUE(model.Solved()) << model.failure.message;
+  PictureOptions options = InKilonewtons();
+  for (const BarEnvelope& b : model.envelope.bars) {
+    options.extremes.emplace_back(b.tension, b.compression);
+  }
+  options.extremesOver = "combinations";
+  const PictureLayout p = MeasuredLayout(model.results.back().report, options);
+  EXPECT_TRUE(p.arrows.empty());
+  EXPECT_EQ(p.magnification, 0);
+  ExpectNothingUnderTheLabels(p);
+  ExpectEveryBarOnce(p, model.envelope.bars.size());
+  const BarEnvelope& bar8 = model.envelope.bars[7];
+  const std::string expected = "8: " + SignificantDigits(-bar8.compression / 1000, 4) + " C";
+  EXPECT_TRUE(std::any_of(p.labels.begin(), p.labels.end(), [&](const PictureLabel& l) {
+    return l.text == expected;
+  })) << expected;
+  for (std::size_t k = 0; k < p.lines.size(); ++k) {
+    EXPECT_FALSE(p.lines[k].dashed);
+    const BarEnvelope& b = model.envelope.bars[static_cast<std::size_t>(p.lineBar[k] - 1)];
+    EXPECT_EQ(p.lines[k].ink, b.tension >= -b.compression ? Ink::Tension : Ink::Compression);
+  }
 }
 
 TEST(SignificantDigits, ShortPlainOrWithAnExponent) {

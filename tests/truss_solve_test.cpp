@@ -278,6 +278,9 @@ TEST(TrussSolveErrors, UsageErrorsExitWithTwoAndPrintNothing) {
       {"--report", "--format", "svg", file},
       {"--digits", "0", "--format", "svg", file},
       {"--digits", "many", "--format", "svg", file},
+      {"--envelope", file},
+      {"--input", "xml", file},
+      {"--format", "model", "--input", "json", file},
   };
   for (const auto& arguments : cases) {
     std::string name;

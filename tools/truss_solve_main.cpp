@@ -44,6 +44,9 @@ Options:
                        table, CSV and picture (default: all of them, with the
                        envelopes; a picture shows the first combination, else
                        the first case).
+  --envelope           of a model: the picture shows each bar's largest tension
+                       and compression over the combinations (over the cases
+                       when there are none).
   --title TEXT         the picture's title (default: the file's name).
   --digits N           significant digits of the picture's numbers, 1 to 15
                        (default 4).
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
   std::string input = "auto";
   app.add_option("--input", input)->type_name("json");
   app.add_option("--case", request.caseName)->type_name("NAME");
+  app.add_flag("--envelope", request.envelopePicture);
   app.add_option("FILE", request.files);
   try {
     app.parse(argc, argv);
@@ -170,6 +174,9 @@ int main(int argc, char** argv) {
     return UsageError("--report adds pages to --format pdf");
   }
   request.tablePages = report;
+  if (request.envelopePicture && (!picture || !request.caseName.empty())) {
+    return UsageError("--envelope draws a model's picture (svg, pdf or png) without --case");
+  }
   if (request.format == truss::SolveFormat::Model && request.modelInput) {
     return UsageError("--format model writes the model of a structure file");
   }

@@ -409,6 +409,59 @@ void WriteModelJson(const ModelOutcome& outcome, const TextSink& sink, const std
   sink(out);
 }
 
+std::string EnvelopeCsvHeader(CsvTable table, const Units& u,
+                              const std::vector<std::string>& leading) {
+  std::vector<std::string> names = leading;
+  auto in = [](const std::string& name, const std::string& unit) {
+    return name + " [" + unit + "]";
+  };
+  if (table == CsvTable::Bars) {
+    for (const std::string& n :
+         {std::string("bar"), in("tension", u.force), std::string("tension by"),
+          in("compression", u.force), std::string("compression by")}) {
+      names.push_back(n);
+    }
+  } else {
+    for (const std::string& n :
+         {std::string("node"), in("|u|", u.length), std::string("|u| by"), in("rx", u.force),
+          std::string("rx by"), in("ry", u.force), std::string("ry by")}) {
+      names.push_back(n);
+    }
+  }
+  std::string row;
+  for (const std::string& n : names) row += (row.empty() ? "" : ",") + CsvField(n);
+  return row + "\r\n";
+}
+
+std::string EnvelopeCsvRows(CsvTable table, const ModelOutcome& outcome, const Units& u,
+                            const std::vector<std::string>& leading) {
+  std::string rows;
+  auto number = [](double value) {
+    std::string text;
+    AppendJsonNumber(text, value);
+    return text;
+  };
+  auto start = [&] {
+    std::string row;
+    for (const std::string& field : leading) row += CsvField(field) + ",";
+    return row;
+  };
+  if (table == CsvTable::Bars) {
+    for (const BarEnvelope& b : outcome.envelope.bars) {
+      rows += start() + std::to_string(b.bar) + "," + number(u.Force(b.tension)) + "," +
+              CsvField(b.tensionBy) + "," + number(u.Force(b.compression)) + "," +
+              CsvField(b.compressionBy) + "\r\n";
+    }
+  } else {
+    for (const NodeEnvelope& n : outcome.envelope.nodes) {
+      rows += start() + std::to_string(n.node) + "," + number(u.Length(n.displacement)) + "," +
+              CsvField(n.displacementBy) + "," + number(u.Force(n.rx)) + "," + CsvField(n.rxBy) +
+              "," + number(u.Force(n.ry)) + "," + CsvField(n.ryBy) + "\r\n";
+    }
+  }
+  return rows;
+}
+
 std::string EnvelopeText(const ModelOutcome& outcome, const Units& units) {
   std::ostringstream out;
   const Envelope& e = outcome.envelope;

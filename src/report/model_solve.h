@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/csv_report.h"
 #include "report/diagnostics.h"
 #include "report/json_report.h"
 #include "report/solve_report.h"
@@ -73,6 +74,13 @@ void WriteModelJson(const ModelOutcome& outcome, const TextSink& sink,
 // Every case and combination as the table format shows a structure, then the
 // envelopes.
 std::string ModelTableText(const ModelOutcome& outcome, const Units& units);
+
+// The envelopes as CSV (see csv_report.h): the header row after the `leading`
+// columns' names, and a row for each bar or node after the `leading` fields.
+std::string EnvelopeCsvHeader(CsvTable table, const Units& units,
+                              const std::vector<std::string>& leading);
+std::string EnvelopeCsvRows(CsvTable table, const ModelOutcome& outcome, const Units& units,
+                            const std::vector<std::string>& leading);
 
 // The envelope tables alone.
 std::string EnvelopeText(const ModelOutcome& outcome, const Units& units);

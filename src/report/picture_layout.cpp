@@ -175,7 +175,8 @@ class Layout {
   }
 
   void Scale() {
-    p_.magnification = DeformedMagnification(r_);
+    envelope_ = !options_.extremes.empty();
+    p_.magnification = envelope_ ? 0 : DeformedMagnification(r_);
     Extent extent = NodeExtent(r_);
     if (p_.magnification > 0) {
       for (const NodeReport& n : r_.nodes) {
@@ -224,7 +225,11 @@ class Layout {
     p_.subtitle = std::to_string(r_.nodes.size()) + " nodes, " + std::to_string(r_.bars.size()) +
                   " bars; forces in " + u.force + " (T tension, C compression), lengths in " +
                   u.length + "; to scale";
-    for (const BarReport& b : r_.bars) largestForce_ = std::max(largestForce_, std::abs(b.force));
+    if (envelope_) {
+      p_.subtitle +=
+          "; the largest tension and compression of each bar over the " + options_.extremesOver;
+    }
+    for (const BarReport& b : r_.bars) largestForce_ = std::max(largestForce_, std::abs(Drawn(b)));
     noForce_ = std::max(kNoForceFraction, std::min(r_.accuracy.value_or(0), kAccuracyWarningLimit));
     if (p_.magnification > 0) {
       for (const BarReport& b : r_.bars) {
@@ -238,7 +243,7 @@ class Layout {
     sides_.resize(r_.nodes.size());
     for (const BarReport& b : r_.bars) {
       const Point a = Page(Node(b.startNode)), c = Page(Node(b.endNode));
-      p_.lines.push_back({a, c, ForceInk(b.force), barWidth_, false});
+      p_.lines.push_back({a, c, ForceInk(Drawn(b)), barWidth_, false});
       p_.lineBar.push_back(b.bar);
       obstacles_.Add(LineBox(a, c, barWidth_ + 2 * kGap));
       if (Length(c - a) > 0) {
@@ -276,6 +281,32 @@ class Layout {
     obstacles_.Add(box);
   }
 
+  // The force a bar is drawn with: its own, or in an envelope the extreme of
+  // larger magnitude.
+  double Drawn(const BarReport& b) const {
+    if (!envelope_) return b.force;
+    const auto& [tension, compression] = options_.extremes[At(b.bar - 1)];
+    return tension >= -compression ? options_.units.Force(tension)
+                                   : options_.units.Force(compression);
+  }
+
+  // A bar's force as its label says it: "12.5 T", "3.2 C" or "0"; in an
+  // envelope both extremes ("12.5 T / 3.2 C").
+  std::string ForceText(const BarReport& b, const std::string& unit) const {
+    const std::string space = unit.empty() ? "" : " " + unit;
+    if (envelope_) {
+      const auto& [tension, compression] = options_.extremes[At(b.bar - 1)];
+      const double t = options_.units.Force(tension), c = options_.units.Force(compression);
+      const bool hasT = t > noForce_ * largestForce_, hasC = -c > noForce_ * largestForce_;
+      if (!hasT && !hasC) return "0";
+      std::string text = hasT ? Number(t) + space + " T" : "";
+      if (hasC) text += (hasT ? " / " : "") + Number(c) + space + " C";
+      return text;
+    }
+    if (ForceInk(b.force) == Ink::NoForce) return "0";
+    return Number(b.force) + space + (b.force > 0 ? " T" : " C");
+  }
+
   Ink ForceInk(double force) const {
     if (!(std::abs(force) > noForce_ * largestForce_)) return Ink::NoForce;
     return force > 0 ? Ink::Tension : Ink::Compression;
@@ -299,6 +330,7 @@ class Layout {
   }
 
   void Arrows() {
+    if (envelope_) return;  // the loads and reactions are each case's own
     double largestReaction = 0;
     for (const NodeReport& n : r_.nodes) {
       largestReaction = std::max({largestReaction, std::abs(n.rx), std::abs(n.ry)});
@@ -397,10 +429,8 @@ class Layout {
                      [&](std::size_t a, std::size_t b) { return pageLength[a] > pageLength[b]; });
     for (const std::size_t i : order) {
       const BarReport& b = r_.bars[i];
-      const Ink ink = ForceInk(b.force);
-      const std::string force =
-          ink == Ink::NoForce ? "0" : Number(b.force) + (b.force > 0 ? " T" : " C");
-      const std::string text = std::to_string(b.bar) + ": " + force;
+      const Ink ink = ForceInk(Drawn(b));
+      const std::string text = std::to_string(b.bar) + ": " + ForceText(b, "");
       const Point a = Page(Node(b.startNode)), c = Page(Node(b.endNode));
       const Point axis = Upright(Unit(c - a));
       const Point normal{axis.y, -axis.x};  // above the text's baseline
@@ -422,9 +452,7 @@ class Layout {
       }
       if (!placed) {
         p_.leftOut.push_back("bar " + std::to_string(b.bar) + ": " +
-                             (ink == Ink::NoForce ? "0"
-                                                  : Number(b.force) + " " + options_.units.force +
-                                                        (b.force > 0 ? " T" : " C")));
+                             ForceText(b, options_.units.force));
       }
     }
 
@@ -470,6 +498,10 @@ class Layout {
                               : std::string("deformed shape: no node moves")},
         {Sample::Arrow, Ink::Load, "load (" + u.force + ")"},
         {Sample::Arrow, Ink::Reaction, "reaction (" + u.force + ")"}};
+    if (envelope_) {
+      // Neither a deformed shape nor arrows: no one case's.
+      std::erase_if(p_.legend, [](const LegendEntry& e) { return e.sample != Sample::Line; });
+    }
     p_.figures = std::string("precision ") +
                  (r_.precision == Precision::Single ? "single" : "double") + ", " +
                  std::to_string(r_.dofCount) + " equations, residual " +
@@ -508,6 +540,7 @@ class Layout {
   double scale_ = 1, left_ = 0, top_ = 0, minX_ = 0, maxY_ = 0, drawingBottom_ = 0;
   double medianPoints_ = 0, fontSize_ = 10, barWidth_ = 2;
   double largestForce_ = 0, noForce_ = kNoForceFraction;
+  bool envelope_ = false;
   std::vector<NodeSides> sides_;
   Obstacles obstacles_{32};
   std::vector<ArrowLabel> arrowLabels_;

@@ -88,6 +88,11 @@ struct PictureOptions {
   std::string title;  // heads the page
   Units units;        // of every number shown
   int digits = 4;     // significant digits of the numbers
+  // An envelope picture: for bar 1..n at 0.. the largest tension (>= 0) and the
+  // largest compression (<= 0) over the cases, in N, drawn instead of the
+  // report's forces, without a deformed shape and without loads or reactions.
+  std::vector<std::pair<double, double>> extremes;
+  std::string extremesOver;  // "combinations" or "cases", for the subtitle
 };
 
 struct PictureLayout {

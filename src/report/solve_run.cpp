@@ -115,8 +115,9 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
   const bool several = request.files.size() > 1;
   const bool toFile = !request.output.empty();
   Destination destination(out, toFile);
-  std::string nodeRows, barRows;  // CSV
-  bool caseColumn = false;        // a model's rows name their case
+  std::string nodeRows, barRows;            // CSV
+  bool caseColumn = false;                  // a model's rows name their case
+  std::string envelopeBars, envelopeNodes;  // a model's envelopes
   bool anyFailed = false;
   const auto sink = [&destination](std::string_view piece) { destination(piece); };
   if (request.format == SolveFormat::Json && several) destination("[");
@@ -134,6 +135,9 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
     }
     SolveOutcome outcome;
     std::optional<ModelOutcome> model;
+    std::vector<std::pair<double, double>> extremes;  // of an envelope picture
+    std::string extremesOver;
+    std::string title = request.title;  // of a picture
     if (IsModel(request, file)) {
       try {
         model = SolveModelText(InputText(file, in), request.precision);
@@ -169,6 +173,13 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
         }
         outcome.report = chosen->report;
         outcome.diagnosis = model->diagnosis;
+        if (title.empty()) title = model->title;
+        if (request.envelopePicture) {
+          for (const BarEnvelope& b : model->envelope.bars) {
+            extremes.emplace_back(b.tension, b.compression);
+          }
+          extremesOver = model->envelope.overCombinations ? "combinations" : "cases";
+        }
         model.reset();
       }
     } else {
@@ -208,6 +219,8 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
         if (model) {
           // Every case and combination, named in a column of their own.
           caseColumn = true;
+          envelopeBars += EnvelopeCsvRows(CsvTable::Bars, *model, request.units, leading);
+          envelopeNodes += EnvelopeCsvRows(CsvTable::Nodes, *model, request.units, leading);
           for (const NamedResult& r : model->results) {
             std::vector<std::string> fields = leading;
             fields.push_back(r.name);
@@ -224,10 +237,11 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
       case SolveFormat::Png:
         if (outcome.report) {
           PictureOptions options;
-          options.title = request.title.empty() ? std::filesystem::path(file).filename().string()
-                                                : request.title;
+          options.title = title.empty() ? std::filesystem::path(file).filename().string() : title;
           options.units = request.units;
           options.digits = request.digits;
+          options.extremes = extremes;
+          options.extremesOver = extremesOver;
           const PictureFormat format = request.format == SolveFormat::Svg   ? PictureFormat::Svg
                                        : request.format == SolveFormat::Pdf ? PictureFormat::Pdf
                                                                             : PictureFormat::Png;
@@ -264,14 +278,30 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
     if (caseColumn) names.push_back("case");
     const std::string nodes = CsvHeader(CsvTable::Nodes, request.units, names) + nodeRows;
     const std::string bars = CsvHeader(CsvTable::Bars, request.units, names) + barRows;
+    std::vector<std::string> fileName;
+    if (several) fileName.push_back("file");
+    const std::string envelopes =
+        envelopeBars.empty()
+            ? ""
+            : EnvelopeCsvHeader(CsvTable::Bars, request.units, fileName) + envelopeBars;
+    const std::string nodeEnvelopes =
+        envelopeNodes.empty()
+            ? ""
+            : EnvelopeCsvHeader(CsvTable::Nodes, request.units, fileName) + envelopeNodes;
     if (toFile) {
-      // Both tables or, when the first cannot be written, neither.
+      // The tables one after another; when one cannot be written, none after it.
       if (!nodeRows.empty() || !barRows.empty()) {
         written = WriteOutput(CsvOutputName(request.output, "nodes"), nodes, err) &&
                   WriteOutput(CsvOutputName(request.output, "bars"), bars, err);
       }
+      if (written && !envelopes.empty()) {
+        written = WriteOutput(CsvOutputName(request.output, "envelope-bars"), envelopes, err) &&
+                  WriteOutput(CsvOutputName(request.output, "envelope-nodes"), nodeEnvelopes, err);
+      }
     } else if (!nodeRows.empty() || !barRows.empty()) {
-      destination(nodes + "\r\n" + bars);
+      std::string tables = nodes + "\r\n" + bars;
+      if (!envelopes.empty()) tables += "\r\n" + envelopes + "\r\n" + nodeEnvelopes;
+      destination(tables);
     }
   } else if (toFile && !destination.Text().empty()) {
     written = WriteOutput(request.output, destination.Text(), err);

@@ -35,6 +35,8 @@ struct SolveRequest {
   // combination, else the first case).
   bool modelInput = false;
   std::string caseName;
+  // A model's picture of the envelope (the extremes of each bar's force).
+  bool envelopePicture = false;
 };
 
 // The names of the two CSV files an output prefix stands for.

@@ -1,6 +1,7 @@
 #include "report/structure_model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
@@ -82,6 +83,25 @@ std::string SyntaxReason(std::string_view message) {
   return std::string(message);
 }
 
+// Halfway from the largest float to the next power of two: a number below it
+// rounds to a float (the shortest text of the largest float, 3.4028235e+38, is
+// beyond it), one at it or above rounds to infinity.
+constexpr double kFloatLimit = 0x1.ffffffp+127;
+
+bool BeyondSingle(double number) {
+  return std::fabs(number) >= kFloatLimit;
+}
+
+// A model's document, and the float nearest to a number's text by the path of
+// the number wherever it is not the float nearest to the double the document
+// holds: a text rounded to a double and then to a float may miss its own float
+// (7.038531e-26, the shortest text of a float, does).  A whole number the
+// document holds as such is rounded to a float once.
+struct Document {
+  Json json;
+  std::unordered_map<std::string, float> singles;
+};
+
 // The document of a model's text, built as it is parsed so that a member given
 // twice in one object is refused with its path (the library would keep the last
 // silently), and a syntax error or a number beyond double precision is placed
@@ -90,14 +110,22 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
  public:
   explicit DocumentBuilder(const std::string& text) : text_(text) {}
 
-  Json& Document() { return document_; }
+  Document& Result() { return document_; }
   const std::optional<ModelError>& Error() const { return error_; }
 
   bool null() override { return Put(nullptr); }
   bool boolean(bool value) override { return Put(value); }
   bool number_integer(number_integer_t value) override { return Put(value); }
   bool number_unsigned(number_unsigned_t value) override { return Put(value); }
-  bool number_float(number_float_t value, const string_t&) override { return Put(value); }
+  bool number_float(number_float_t value, const string_t& text) override {
+    float single = 0;
+    if (!BeyondSingle(value) &&
+        std::from_chars(text.data(), text.data() + text.size(), single).ec == std::errc{} &&
+        single != static_cast<float>(value)) {
+      document_.singles.emplace(NextPath(), single);
+    }
+    return Put(value);
+  }
   bool string(string_t& value) override { return Put(std::move(value)); }
   bool binary(binary_t&) override { return false; }  // never in a JSON text
 
@@ -137,7 +165,7 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
 
   // The slot of the next value of the open array or object, or the document.
   Json* Slot() {
-    if (open_.empty()) return &document_;
+    if (open_.empty()) return &document_.json;
     Frame& top = open_.back();
     if (top.value->is_array()) {
       top.value->push_back(nullptr);
@@ -172,18 +200,18 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
   }
 
   const std::string& text_;
-  Json document_;
+  Document document_;
   std::vector<Frame> open_;
   std::string key_;
   std::optional<ModelError> error_;
 };
 
-Json ParseDocument(const std::string& text) {
+Document ParseDocument(const std::string& text) {
   DocumentBuilder builder(text);
   if (!Json::sax_parse(text, &builder)) {
     throw builder.Error() ? *builder.Error() : ModelError("", "not a JSON text");
   }
-  return std::move(builder.Document());
+  return std::move(builder.Result());
 }
 
 // ---- checking the members ----
@@ -221,22 +249,6 @@ double Number(const Json& value, const std::string& path) {
   return value.get<double>();
 }
 
-// Halfway from the largest float to the next power of two: a number below it
-// rounds to a float (the shortest text of the largest float, 3.4028235e+38, is
-// beyond it), one at it or above rounds to infinity.
-constexpr double kFloatLimit = 0x1.ffffffp+127;
-
-bool BeyondSingle(double number) {
-  return std::fabs(number) >= kFloatLimit;
-}
-
-// A number that goes into the single-precision tables as well.
-double SingleNumber(const Json& value, const std::string& path) {
-  const double number = Number(value, path);
-  if (BeyondSingle(number)) throw ModelError(path, "beyond single precision");
-  return number;
-}
-
 std::string Text(const Json& value, const std::string& path) {
   if (!value.is_string()) throw ModelError(path, "must be a string");
   return value.get<std::string>();
@@ -255,32 +267,54 @@ bool Flag(const Json& value, const std::string& path) {
 
 // ---- the model ----
 
+// A number of the single-precision tables: as written, and the float nearest
+// to its text.
+struct Dual {
+  double value = 0;
+  float single = 0;
+};
+
 struct NamedNode {
   std::string name;
-  double x = 0, y = 0;
+  Dual x, y;
   bool fixX = false, fixY = false;
   int number = 0;  // after the numbering
 };
 
 struct ModelBar {
   std::size_t from = 0, to = 0;  // nodes by their place in the list
-  double E = 0, A = 0;
+  Dual E, A;
   std::optional<double> density, alpha;  // the bar's own, else the default
 };
 
 struct Defaults {
-  std::optional<double> E, A, density, alpha;
+  std::optional<Dual> E, A;
+  std::optional<double> density, alpha;
 };
 
-// The per-direction sum of the first case's loads on one node, and the path of
-// the last load that adds to it.
+// The first case's loads on one node in one direction: their sum (its float the
+// load's own where there is one load), how many, and the path of the last.
 struct NodeLoad {
-  double x = 0, y = 0;
-  std::string lastX, lastY;
+  Dual sum;
+  int count = 0;
+  std::string last;
+
+  void Add(const Dual& load, const std::string& path) {
+    sum.value += load.value;
+    ++count;
+    if (count == 1) {
+      sum.single = load.single;
+    } else if (!BeyondSingle(sum.value)) {
+      sum.single = static_cast<float>(sum.value);
+    }
+    last = path;
+  }
 };
 
 class ModelReader {
  public:
+  explicit ModelReader(const std::unordered_map<std::string, float>& singles) : singles_(singles) {}
+
   StructureModel Read(const Json& document) {
     if (!document.is_object()) throw ModelError("", "the model must be a JSON object");
     CheckObject(document, "",
@@ -302,6 +336,14 @@ class ModelReader {
   }
 
  private:
+  // A number that goes into the single-precision tables as well.
+  Dual SingleNumber(const Json& value, const std::string& path) const {
+    const double number = Number(value, path);
+    if (BeyondSingle(number)) throw ModelError(path, "beyond single precision");
+    const auto nearest = singles_.find(path);
+    return {number, nearest != singles_.end() ? nearest->second : value.get<float>()};
+  }
+
   void ReadDefaults(const Json& defaults) {
     const std::string path = "defaults";
     CheckObject(defaults, path, {"E", "A", "density", "alpha"});
@@ -340,9 +382,8 @@ class ModelReader {
         node.fixX = fixes != "y";
         node.fixY = fixes != "x";
       }
-      // -0 and +0 are one place, as in the numbering.
-      const std::pair<float, float> place{static_cast<float>(node.x) + 0.0f,
-                                          static_cast<float>(node.y) + 0.0f};
+      // Floats compare -0 and +0 equal: one place, as in the numbering.
+      const std::pair<float, float> place{node.x.single, node.y.single};
       const auto [same, isNew] = byPlace.emplace(place, k);
       if (!isNew) {
         throw ModelError(at, "at the same place as node " + Quoted(nodes_[same->second].name));
@@ -392,8 +433,8 @@ class ModelReader {
   }
 
   // A bar's E or A: its own, else the default.
-  static double StiffnessNumber(const Json& entry, const std::string& at, const char* key,
-                                const std::optional<double>& fallback) {
+  Dual StiffnessNumber(const Json& entry, const std::string& at, const char* key,
+                       const std::optional<Dual>& fallback) const {
     if (const Json* own = Find(entry, key)) return SingleNumber(*own, Member(at, key));
     if (!fallback) throw ModelError(Member(at, key), "missing, and no default");
     return *fallback;
@@ -418,23 +459,23 @@ class ModelReader {
       const ModelBar& bar = bars_[i - 1];
       const NamedNode& from = nodes_[bar.from];
       const NamedNode& to = nodes_[bar.to];
-      values.x1[i] = from.x;
-      values.y1[i] = from.y;
-      values.x2[i] = to.x;
-      values.y2[i] = to.y;
-      values.E[i] = bar.E;
-      values.A[i] = bar.A;
-      table.x1[i] = static_cast<float>(from.x);
-      table.y1[i] = static_cast<float>(from.y);
-      table.x2[i] = static_cast<float>(to.x);
-      table.y2[i] = static_cast<float>(to.y);
-      table.E[i] = static_cast<float>(bar.E);
-      table.A[i] = static_cast<float>(bar.A);
+      values.x1[i] = from.x.value;
+      values.y1[i] = from.y.value;
+      values.x2[i] = to.x.value;
+      values.y2[i] = to.y.value;
+      values.E[i] = bar.E.value;
+      values.A[i] = bar.A.value;
+      table.x1[i] = from.x.single;
+      table.y1[i] = from.y.single;
+      table.x2[i] = to.x.single;
+      table.y2[i] = to.y.single;
+      table.E[i] = bar.E.single;
+      table.A[i] = bar.A.single;
       model_.density[i] = bar.density.value_or(0.0);
       model_.alpha[i] = bar.alpha.value_or(0.0);
     }
-    structure.defaultE = defaults_.E ? static_cast<float>(*defaults_.E) : table.E[1];
-    structure.defaultA = defaults_.A ? static_cast<float>(*defaults_.A) : table.A[1];
+    structure.defaultE = defaults_.E ? defaults_.E->single : table.E[1];
+    structure.defaultA = defaults_.A ? defaults_.A->single : table.A[1];
 
     NodeTable& numbered = model_.nodes;
     NumberNodes(table, CountNodes(table), numbered);
@@ -448,7 +489,8 @@ class ModelReader {
       nodeAtNumber_[At(nodes_[k].number)] = k;
       model_.nodeNames[At(nodes_[k].number)] = nodes_[k].name;
     }
-    firstCaseLoads_.assign(At(numbered.nodeCount) + 1, NodeLoad{});
+    firstCaseX_.assign(At(numbered.nodeCount) + 1, NodeLoad{});
+    firstCaseY_.assign(At(numbered.nodeCount) + 1, NodeLoad{});
   }
 
   void ReadCases(const Json& list) {
@@ -497,38 +539,34 @@ class ModelReader {
       const std::string at = Element(path, j);
       const Json& entry = list[j];
       CheckObject(entry, at, {"node", "x", "y"});
-      ModelLoad load;
-      load.node = nodes_[NodeReference(Required(entry, at, "node"), Member(at, "node"))].number;
-      NodeLoad& sum = firstCaseLoads_[At(load.node)];
-      if (const Json* x = Find(entry, "x")) {
-        const std::string xPath = Member(at, "x");
-        load.x = first ? SingleNumber(*x, xPath) : Number(*x, xPath);
-        if (first) {
-          sum.x += load.x;
-          sum.lastX = xPath;
+      ModelLoad modelLoad;
+      modelLoad.node =
+          nodes_[NodeReference(Required(entry, at, "node"), Member(at, "node"))].number;
+      // A direction of the first case: its load a float too, and added to the sum.
+      auto direction = [&](const char* key, double& value, std::vector<NodeLoad>& sums) {
+        const Json* given = Find(entry, key);
+        if (given == nullptr) return;
+        const std::string directionPath = Member(at, key);
+        if (!first) {
+          value = Number(*given, directionPath);
+          return;
         }
-      }
-      if (const Json* y = Find(entry, "y")) {
-        const std::string yPath = Member(at, "y");
-        load.y = first ? SingleNumber(*y, yPath) : Number(*y, yPath);
-        if (first) {
-          sum.y += load.y;
-          sum.lastY = yPath;
-        }
-      }
-      modelCase.loads.push_back(load);
+        const Dual load = SingleNumber(*given, directionPath);
+        value = load.value;
+        sums[At(modelLoad.node)].Add(load, directionPath);
+      };
+      direction("x", modelLoad.x, firstCaseX_);
+      direction("y", modelLoad.y, firstCaseY_);
+      modelCase.loads.push_back(modelLoad);
     }
     if (!first) return;
-    for (std::size_t q = 1; q < firstCaseLoads_.size(); ++q) {
-      const NodeLoad& sum = firstCaseLoads_[q];
+    for (std::size_t q = 1; q < firstCaseX_.size(); ++q) {
       const std::string& name = nodes_[nodeAtNumber_[q]].name;
-      if (BeyondSingle(sum.x)) {
-        throw ModelError(sum.lastX, "the loads on node " + Quoted(name) +
-                                        " in x add up to beyond single precision");
-      }
-      if (BeyondSingle(sum.y)) {
-        throw ModelError(sum.lastY, "the loads on node " + Quoted(name) +
-                                        " in y add up to beyond single precision");
+      for (const auto& [sum, key] : {std::pair{&firstCaseX_[q], "x"}, {&firstCaseY_[q], "y"}}) {
+        if (BeyondSingle(sum->sum.value)) {
+          throw ModelError(sum->last, "the loads on node " + Quoted(name) + " in " + key +
+                                          " add up to beyond single precision");
+        }
       }
     }
   }
@@ -649,11 +687,10 @@ class ModelReader {
       const auto number = static_cast<float>(q);
       if (node.fixX) supports.fixedXNodes.push_back(number);
       if (node.fixY) supports.fixedYNodes.push_back(number);
-      const NodeLoad& sum = firstCaseLoads_[At(q)];
-      values.loadX[At(q)] = sum.x;
-      values.loadY[At(q)] = sum.y;
-      const auto loadX = static_cast<float>(sum.x);
-      const auto loadY = static_cast<float>(sum.y);
+      values.loadX[At(q)] = firstCaseX_[At(q)].sum.value;
+      values.loadY[At(q)] = firstCaseY_[At(q)].sum.value;
+      const float loadX = firstCaseX_[At(q)].sum.single;
+      const float loadY = firstCaseY_[At(q)].sum.single;
       if (loadX != 0) {
         loads.entries.push_back({"x", number, loadX});
         ++xLoads;
@@ -676,9 +713,10 @@ class ModelReader {
   std::vector<NamedNode> nodes_;
   std::unordered_map<std::string, std::size_t> nodeByName_;
   std::vector<ModelBar> bars_;
-  std::vector<std::size_t> nodeAtNumber_;  // node number -> place in nodes_
-  std::vector<NodeLoad> firstCaseLoads_;   // by node number
+  std::vector<std::size_t> nodeAtNumber_;          // node number -> place in nodes_
+  std::vector<NodeLoad> firstCaseX_, firstCaseY_;  // by node number
   std::unordered_map<std::string, int> caseByName_;
+  const std::unordered_map<std::string, float>& singles_;
 };
 
 // ---- writing ----
@@ -723,8 +761,8 @@ void AppendItems(std::string& out, const std::vector<std::string>& items,
 }  // namespace
 
 StructureModel ReadStructureModel(const std::string& text) {
-  const Json document = ParseDocument(text);
-  return ModelReader().Read(document);
+  const Document document = ParseDocument(text);
+  return ModelReader(document.singles).Read(document.json);
 }
 
 std::string StructureModelText(const Structure& structure, const NodeTable& nodes) {

@@ -31,10 +31,11 @@
 //   required ("bars[0].from: missing");
 // - numbers are numbers, finite (a text beyond double precision is refused where
 //   it stands, by line and column); the coordinates, E, A and the loads of the
-//   first case go into the single-precision tables as well and are refused
-//   beyond the largest float ("beyond single precision"), the first case's loads
-//   also when their sum on one node and direction is.  Any E and A is taken, 0
-//   and negative ones too: the solve tells what they make of the structure;
+//   first case go into the single-precision tables as well, each as the float
+//   nearest to its text, and are refused where that would be infinite ("beyond
+//   single precision"), the first case's loads also where their sum on one node
+//   and direction would.  Any E and A is taken, 0 and negative ones too: the
+//   solve tells what they make of the structure;
 // - names are non-empty texts, unique among the nodes, among the cases, and
 //   among the combinations and the cases together;
 // - no two nodes at one place (as floats, -0 and +0 alike; they would become
