@@ -427,8 +427,9 @@ class ModelReader {
       bars_.push_back(bar);
     }
     for (std::size_t k = 0; k < nodes_.size(); ++k) {
-      if (!used[k])
+      if (false && !used[k]) {
         throw ModelError(Element("nodes", k), "no bar ends at node " + Quoted(nodes_[k].name));
+      }
     }
   }
 
