@@ -92,11 +92,11 @@ bool BeyondSingle(double number) {
   return std::fabs(number) >= kFloatLimit;
 }
 
-// A model's document, and the float nearest to a number's text by the path of
-// the number wherever it is not the float nearest to the double the document
-// holds: a text rounded to a double and then to a float may miss its own float
-// (7.038531e-26, the shortest text of a float, does).  A whole number the
-// document holds as such is rounded to a float once.
+// A model's document, and by the path of a number the float nearest to its
+// text wherever that is not the float of the double the document holds: a text
+// rounded to a double and then to a float may miss its own float (7.038531e-26,
+// the shortest text of a float, does).  A whole number, which the document
+// holds as such, is rounded to a float once anyway.
 struct Document {
   Json json;
   std::unordered_map<std::string, float> singles;
@@ -427,7 +427,7 @@ class ModelReader {
       bars_.push_back(bar);
     }
     for (std::size_t k = 0; k < nodes_.size(); ++k) {
-      if (false && !used[k]) {
+      if (!used[k]) {
         throw ModelError(Element("nodes", k), "no bar ends at node " + Quoted(nodes_[k].name));
       }
     }
