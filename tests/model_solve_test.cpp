@@ -162,6 +162,21 @@ TEST(ModelSolve, AHundredCasesTakeOneFactorization) {
               1E-9 * std::abs(solved.results[99].report.bars[4].force));
 }
 
+// A hanger whose ends are one x as floats and two as the model writes them: the
+// bar leans by 1E-8 m in the double solve, and its force keeps its sign.
+TEST(ModelSolve, ABarVerticalAsFloatsButLeaningAsWrittenKeepsItsForce) {
+  const ModelOutcome solved = SolveModelText(R"({
+    "defaults": {"E": 2.1e11, "A": 0.001},
+    "nodes": [{"name": "T", "x": 1.00000001, "y": 1, "fix": "xy"}, {"name": "B", "x": 1, "y": 0},
+              {"name": "C", "x": 0, "y": 0, "fix": "xy"}],
+    "bars": [{"from": "T", "to": "B"}, {"from": "C", "to": "B"}],
+    "loadCases": [{"name": "hung", "loads": [{"node": "B", "y": -1000}]}]})",
+                                             Precision::Double);
+  ASSERT_TRUE(solved.Solved()) << solved.failure.message;
+  EXPECT_NEAR(solved.results[0].report.bars[0].force, 1000, 1E-3);
+  EXPECT_NEAR(solved.results[0].report.bars[1].force, 0, 1E-3);
+}
+
 struct RunResult {
   int status;
   std::string out, err;

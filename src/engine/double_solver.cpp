@@ -119,7 +119,7 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
     double u1 = element.cosine * e[0] + element.sine * e[1];
     double u2 = element.cosine * e[2] + element.sine * e[3];
     // As in the program: u1 belongs to the bar's left end.
-    if (bars.x2[At(bar)] < bars.x1[At(bar)]) std::swap(u1, u2);
+    if (element.reversed) std::swap(u1, u2);
     solution.barLength[At(bar)] = element.length;
     solution.axialU1[At(bar)] = u1;
     solution.axialU2[At(bar)] = u2;

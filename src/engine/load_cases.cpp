@@ -26,20 +26,19 @@ void EndDisplacements(const NodeTable& nodes, int bar, const CaseResult& r, doub
 // The force in a bar: its stiffness times the lengthening less the free one.
 // Cosine and sine follow the bar's left-to-right orientation, so the
 // lengthening is the right end's motion along it less the left end's.
-double BarForce(const BarTable& bars, const DoubleBar& element, int bar, const double e[4],
-                double strain, double& u1, double& u2) {
+double BarForce(const DoubleBar& element, const double e[4], double strain, double& u1,
+                double& u2) {
   u1 = element.cosine * e[0] + element.sine * e[1];
   u2 = element.cosine * e[2] + element.sine * e[3];
-  if (bars.x2[At(bar)] < bars.x1[At(bar)]) std::swap(u1, u2);  // u1 at the left end
+  if (element.reversed) std::swap(u1, u2);  // u1 at the left end
   return element.k * ((u2 - u1) - strain * element.length);
 }
 
 // The bar's end forces x1, y1, x2, y2 on its nodes' equilibrium (what the node
 // gives the bar): -N along the bar at its left end, +N at its right end.
-void EndForces(const BarTable& bars, const DoubleBar& element, int bar, double force, double f[4]) {
+void EndForces(const DoubleBar& element, double force, double f[4]) {
   const double fx = force * element.cosine, fy = force * element.sine;
-  const bool reversed = bars.x2[At(bar)] < bars.x1[At(bar)];  // end 1 is the right end
-  const double s1 = reversed ? 1 : -1;
+  const double s1 = element.reversed ? 1 : -1;  // end 1 the right end: +N along the bar
   f[0] = s1 * fx;
   f[1] = s1 * fy;
   f[2] = -s1 * fx;
@@ -102,8 +101,8 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
       const DoubleBar& element = elements[At(bar)];
       double e[4], u1, u2, f[4];
       EndDisplacements(nodes, bar, r, e);
-      const double held = BarForce(bars, element, bar, e, actions.strain[At(bar)], u1, u2);
-      EndForces(bars, element, bar, held, f);
+      const double held = BarForce(element, e, actions.strain[At(bar)], u1, u2);
+      EndForces(element, held, f);
       const int code[4] = {numbering.dofX[At(nodes.startNode[At(bar)])],
                            numbering.dofY[At(nodes.startNode[At(bar)])],
                            numbering.dofX[At(nodes.endNode[At(bar)])],
@@ -138,9 +137,9 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
       double e[4], f[4];
       EndDisplacements(nodes, bar, r, e);
       const double force =
-          BarForce(bars, element, bar, e, actions.strain[At(bar)], r.u1[At(bar)], r.u2[At(bar)]);
+          BarForce(element, e, actions.strain[At(bar)], r.u1[At(bar)], r.u2[At(bar)]);
       r.force[At(bar)] = force;
-      EndForces(bars, element, bar, force, f);
+      EndForces(element, force, f);
       const std::size_t a = At(nodes.startNode[At(bar)]), b = At(nodes.endNode[At(bar)]);
       innerX[a] += f[0];
       innerY[a] += f[1];

@@ -149,6 +149,7 @@ DoubleBar MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const Solv
   if (result.length == 0) throw Fault("Division by zero");
   // Oriented from the left end to the right end; a vertical bar from end 1.
   const bool reversed = x2 < x1;
+  result.reversed = reversed;
   const double dx = reversed ? x1 - x2 : x2 - x1;
   const double dy = reversed ? y1 - y2 : y2 - y1;
   result.cosine = dx / result.length;

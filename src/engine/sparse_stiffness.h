@@ -46,6 +46,9 @@ struct DoubleBar {
   double k = 0;  // E * A / length
   // The equation numbers of x and y at end 1 and end 2 (0 = supported).
   int code[4] = {0, 0, 0, 0};
+  // End 1 is the right end (x2 < x1 in the numbers the bar was made from): the
+  // cosine and sine run from end 2 to end 1.
+  bool reversed = false;
 };
 
 // Fault "Division by zero" for a bar of zero length, as the element matrices give.
