@@ -16,8 +16,11 @@
 // same file (bench/scipy_solve.py, its whole process timed the same way) whose
 // displacements must agree with truss-solve's (within 1E-6 of the largest one,
 // or, on a structure whose equations lose more digits than that, with
-// truss-solve's residual at most 10 times scipy's); and single precision on the
-// largest lattice, which must end at once with "Out of memory".
+// truss-solve's residual at most 10 times scipy's); the 194 x 26 lattice (about
+// 15,000 bars) solved through the Python module as well, a whole
+// `python3 -c "import truss; truss.solve(FILE)"` beside truss-solve's run (left
+// out when the module is not built); and single precision on the largest
+// lattice, which must end at once with "Out of memory".
 //
 // At the end a table gives the milliseconds per phase and structure and the goals
 // are checked: the banded solve at least 50 times the plain one on the 1000-bar
@@ -25,7 +28,9 @@
 // 500 MB and at most 8 times the time of the 4000-bar lattice; the shuffled 160 x
 // 16 lattice under 5 s, the wheel under 2 s, the 6.3 MB hash file under 1 s; in
 // double precision the 194 x 26 lattices in under half of scipy's time and the
-// 12650 x 26 ones in under a quarter of it with under 70 % of its peak memory.
+// 12650 x 26 ones in under a quarter of it with under 70 % of its peak memory;
+// the Python module's run on the 194 x 26 lattice in under 1.2 times
+// truss-solve's.
 //
 // A whole-process run that takes longer than TRUSS_BENCH_TIMEOUT seconds (120
 // unless set) is stopped and its row failed; TRUSS_BENCH_LARGEST_COLUMNS (12650
@@ -79,6 +84,7 @@ enum class Tool {
   Double,             // truss-solve (double precision)
   SingleOutOfMemory,  // truss-solve --precision single, which must stop with "Out of memory"
   Scipy,              // bench/scipy_solve.py
+  Python,             // /usr/bin/python3 -c "import truss; truss.solve(FILE)", the build's module
 };
 
 std::string Phase(Tool tool) {
@@ -90,6 +96,8 @@ std::string Phase(Tool tool) {
       return "truss-solve-double";
     case Tool::Scipy:
       return "scipy";
+    case Tool::Python:
+      return "python";
   }
   return "";
 }
@@ -172,7 +180,7 @@ int LargestColumns() {
 // The order of the shuffled bars.
 constexpr std::uint64_t kShuffleSeed = 20260101;
 
-std::vector<std::unique_ptr<Case>> MakeCases(bool scipy) {
+std::vector<std::unique_ptr<Case>> MakeCases(bool scipy, bool python) {
   std::vector<std::unique_ptr<Case>> cases;
   auto add = [&](std::string name, std::function<Structure()> make) -> Case& {
     auto c = std::make_unique<Case>();
@@ -218,6 +226,7 @@ std::vector<std::unique_ptr<Case>> MakeCases(bool scipy) {
     const std::string name = "lattice-" + std::to_string(columns) + "x26";
     Case& natural = add(name, [columns] { return Lattice(columns, 26); });
     natural.tools = compared;
+    if (columns == 194 && python) natural.tools.push_back(Tool::Python);
     if (columns == LargestColumns())
       natural.tools.insert(natural.tools.begin(), Tool::SingleOutOfMemory);
     natural.once = true;
@@ -323,6 +332,22 @@ bool HaveScipy() {
   const std::filesystem::path sink = "/dev/null";
   const ProcessEnd end =
       RunMeasured({"/usr/bin/python3", "-c", "import numpy, scipy.sparse.linalg"}, sink, sink);
+  return end.status == 0;
+}
+
+// The build's Python package truss (python/truss/ in the build folder), which
+// the module's row puts on /usr/bin/python3's path.
+std::string PythonPackages() {
+  return std::string(TRUSS_BINARY_DIR) + "/python";
+}
+
+// Whether /usr/bin/python3 imports the build's module.
+bool HavePythonModule() {
+  if (!std::filesystem::exists(PythonPackages() + "/truss/__init__.py")) return false;
+  const std::filesystem::path sink = "/dev/null";
+  const ProcessEnd end = RunMeasured(
+      {"/usr/bin/env", "PYTHONPATH=" + PythonPackages(), "/usr/bin/python3", "-c", "import truss"},
+      sink, sink);
   return end.status == 0;
 }
 
@@ -446,6 +471,13 @@ void RunTool(benchmark::State& state, Case& c, Tool tool) {
   if (tool == Tool::Scipy) {
     command = {"/usr/bin/python3", std::string(TRUSS_SOURCE_DIR) + "/bench/scipy_solve.py",
                c.file.string(), c.Output("scipy-displacements").string()};
+  } else if (tool == Tool::Python) {
+    command = {"/usr/bin/env",
+               "PYTHONPATH=" + PythonPackages(),
+               "/usr/bin/python3",
+               "-c",
+               "import sys, truss; truss.solve(sys.argv[1])",
+               c.file.string()};
   } else {
     command = {std::string(TRUSS_BINARY_DIR) + "/truss-solve", "--format", "json", "--precision",
                tool == Tool::Double ? "double" : "single"};
@@ -497,7 +529,7 @@ void Register(Case& c) {
     auto* b = benchmark::RegisterBenchmark((n + "/" + phase).c_str(), fn);
     b->Unit(benchmark::kMillisecond);
     // The whole-process runs are timed by the process that starts them.
-    if (phase.starts_with("truss-solve") || phase == "scipy") {
+    if (phase.starts_with("truss-solve") || phase == "scipy" || phase == "python") {
       b->UseManualTime();
       if (c.once) b->Iterations(1);
     } else {
@@ -850,6 +882,17 @@ class TableReporter : public benchmark::ConsoleReporter {
       beside(s, 0, 0);
     for (const std::string& s : {largest, largest + "-shuffled"}) beside(s, 0.25, 0.7);
 
+    // The Python module's whole run beside truss-solve's on the same file.
+    if (Find("lattice-194x26", "python")) {
+      const double* module = Time("lattice-194x26", "python");
+      const double* tool = Time("lattice-194x26", "truss-solve-double");
+      out << "python, lattice-194x26: truss.solve " << Said("lattice-194x26", "python")
+          << ", truss-solve " << Said("lattice-194x26", "truss-solve-double");
+      if (module && tool) out << ", " << Fixed(*module / *tool, 2) << " times truss-solve's time";
+      out << " (goal < 1.2)";
+      verdict(module && tool && *module < 1.2 * *tool);
+    }
+
     if (const Cell* refusal = Find(largest, "truss-solve")) {
       out << "single precision, " << largest << ": ";
       if (refusal->refused) {
@@ -881,7 +924,12 @@ int main(int argc, char** argv) {
     std::cout << "note: /usr/bin/python3 cannot import numpy and scipy.sparse.linalg: the scipy "
                  "rows are left out (make bench installs python3-scipy)\n";
   }
-  const auto cases = truss::bench::MakeCases(scipy);
+  const bool python = truss::bench::HavePythonModule();
+  if (!python) {
+    std::cout << "note: /usr/bin/python3 cannot import the build's module truss (build/python): "
+                 "its row is left out\n";
+  }
+  const auto cases = truss::bench::MakeCases(scipy, python);
   for (const auto& c : cases) truss::bench::Register(*c);
   benchmark::Initialize(&argc, argv);
   std::string sweepCheck = "not checked";

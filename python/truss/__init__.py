@@ -1,0 +1,353 @@
+"""Linear static analysis of plane pin-jointed trusses, from Python.
+
+    import truss
+
+    result = truss.solve("examples/howe.kce", units="kN,mm")
+    print(result.bars.force)          # numpy columns, in kN here
+    print(result.statics.text)        # "statically determinate"
+    result.picture("png", path="howe.png")
+
+    model = truss.read("examples/roof-cases.json")
+    result = truss.solve(model)
+    print(result.envelope.bars.tension, result.envelope.bars.tension_by)
+
+solve() takes a structure file (NAME.kce), a JSON structure model (a file whose
+name ends in .json, a dict of the model, or a Model) and solves it as
+truss-solve does, with the same library: result.to_dict() is truss-solve's JSON
+document for the same input and precision, and every number of the tables is
+the number that document (or, in other units, truss-solve's CSV) gives.  The
+solve runs without the interpreter's lock, so threads solve at once.
+
+Failures are exceptions: FileError (a file that cannot be read or holds no
+structure), ModelError (a model refused, with .where and .why), MechanismError
+(a structure that can move, with .node and .direction), all under Error.
+"""
+
+import os as _os
+
+from . import _truss
+from ._truss import Error, FileError, MechanismError, ModelError
+
+__all__ = [
+    "solve",
+    "read",
+    "Model",
+    "Result",
+    "Case",
+    "Table",
+    "Envelope",
+    "Statics",
+    "Error",
+    "FileError",
+    "ModelError",
+    "MechanismError",
+]
+
+
+class Table:
+    """A table of nodes or bars: one numpy column per name, row k for node or
+    bar k + 1.  Columns are attributes (table.force) and items (table["force"])."""
+
+    def __init__(self, columns):
+        self._columns = dict(columns)
+
+    def __getattr__(self, name):
+        columns = self.__dict__.get("_columns", {})
+        if name in columns:
+            return columns[name]
+        raise AttributeError(f"no column {name!r}; the columns are {', '.join(columns)}")
+
+    def __getitem__(self, name):
+        return self._columns[name]
+
+    def __contains__(self, name):
+        return name in self._columns
+
+    def __iter__(self):
+        return iter(self._columns)
+
+    def __len__(self):
+        return len(next(iter(self._columns.values()))) if self._columns else 0
+
+    def __dir__(self):
+        return list(self._columns) + ["columns", "to_dict"]
+
+    @property
+    def columns(self):
+        """The names of the columns, in order."""
+        return list(self._columns)
+
+    def to_dict(self):
+        """The columns as a dict of name -> numpy array."""
+        return dict(self._columns)
+
+    def __repr__(self):
+        return f"Table({len(self)} rows: {', '.join(self._columns)})"
+
+
+class Statics:
+    """The degree of static indeterminacy by count: bars + reactions - 2 x nodes,
+    and its words ("statically determinate", ...)."""
+
+    def __init__(self, bars, reactions, nodes, degree, text):
+        self.bars, self.reactions, self.nodes = bars, reactions, nodes
+        self.degree, self.text = degree, text
+
+    def __repr__(self):
+        return (
+            f"Statics({self.bars} bars + {self.reactions} reactions - 2 x {self.nodes} nodes"
+            f" = {self.degree}: {self.text})"
+        )
+
+
+class Envelope:
+    """A model's envelopes over its combinations (over its cases when it has
+    none): `bars` with tension, compression and the case or combination that
+    governs each (tension_by, compression_by), `nodes` with the largest
+    displacement and the reactions rx and ry of largest magnitude, each with its
+    _by column."""
+
+    def __init__(self, columns):
+        self.over = columns["over"]
+        self.bars = Table(columns["bars"])
+        self.nodes = Table(columns["nodes"])
+
+    def __repr__(self):
+        return f"Envelope(over the {self.over}, {len(self.bars)} bars, {len(self.nodes)} nodes)"
+
+
+class Case:
+    """One result: a structure file's, or a model's load case or combination,
+    with its node and bar tables (numpy columns, in the result's units) and its
+    picture.
+
+    nodes: node, x, y, free_x, free_y (1 free, 0 fixed), load_x, load_y, ux, uy,
+    rx, ry.  bars: bar, start_node, end_node, E, A, length, force (tension
+    positive), u1, u2 (axial displacements of the ends), stress."""
+
+    def __init__(self, solution, index, name, combination, factors, units, title):
+        self._solution = solution
+        self._index = index
+        self.name = name
+        self.combination = combination
+        self.factors = dict(factors)  # of a combination: case name -> factor, as listed
+        self.units = units
+        self._title = title
+        figures = solution.figures(index)
+        self.precision = figures["precision"]
+        self.dof_count = figures["dof_count"]
+        self.residual = figures["residual"]  # ||K u - f|| / ||f|| over the free equations
+        self.accuracy = figures["accuracy"]  # single precision: against a double solve
+        self._nodes = self._bars = None
+
+    @property
+    def nodes(self):
+        if self._nodes is None:
+            self._nodes = Table(self._solution.nodes(self._index, self.units))
+        return self._nodes
+
+    @property
+    def bars(self):
+        if self._bars is None:
+            self._bars = Table(self._solution.bars(self._index, self.units))
+        return self._bars
+
+    def picture(self, format="svg", path=None, *, title=None, digits=4, tables=False):
+        """truss-solve's picture of these results in format "svg", "png" or
+        "pdf" (with tables=True the node and bar tables on A4 pages after it), in
+        the result's units: the file's bytes, or with `path` written there whole
+        (and nothing returned).  The title defaults to the model's title or the
+        file's name."""
+        content = self._solution.picture(
+            self._index, format, self._title if title is None else title, digits, self.units, tables
+        )
+        if path is None:
+            return content
+        _truss.write_file(_os.fspath(path), content)
+        return None
+
+    def _repr_svg_(self):
+        return self.picture("svg").decode("utf-8")
+
+    def _repr_png_(self):
+        return self.picture("png")
+
+    def __repr__(self):
+        kind = "combination" if self.combination else "case"
+        named = f" {kind} {self.name!r}," if self.name else ""
+        return (
+            f"<truss.{type(self).__name__}{named} {len(self.bars)} bars, "
+            f"{len(self.nodes)} nodes, {self.precision} precision>"
+        )
+
+
+class Result(Case):
+    """A solved structure file or model.  Its own tables and picture are those
+    of the structure file, or of the model's first load case; `cases` and
+    `combinations` hold each of a model's results by name (empty for a structure
+    file), `envelope` its envelopes (None for a structure file)."""
+
+    def __init__(self, solution, units, title):
+        results = solution.results()
+        name, combination, factors = results[0]
+        super().__init__(solution, 0, name, combination, factors, units, title)
+        self.title = solution.title()
+        self.cases = {}
+        self.combinations = {}
+        if name:  # a model
+            for index, (n, c, f) in enumerate(results):
+                case = self if index == 0 else Case(solution, index, n, c, f, units, title)
+                (self.combinations if c else self.cases)[n] = case
+        self._envelope = None
+        self.warnings = solution.warnings()  # as the JSON lists them
+        self.statics = Statics(**solution.statics())
+
+    @property
+    def envelope(self):
+        if self._envelope is None:
+            columns = self._solution.envelope(self.units)
+            if columns is None:
+                return None
+            self._envelope = Envelope(columns)
+        return self._envelope
+
+    def to_json(self):
+        """truss-solve's JSON document for the same input and precision (in N, m
+        and Pa whatever the units)."""
+        return self._solution.json()
+
+    def to_dict(self):
+        """truss-solve's JSON document as Python's json module reads it."""
+        return _model_of_text(self._solution.json())
+
+
+def _json_value(value):
+    """numpy's numbers and arrays in a model dict, as JSON takes them."""
+    if hasattr(value, "tolist"):
+        return value.tolist()
+    raise TypeError(f"{type(value).__name__} is not a number, text, list or dict of a model")
+
+
+# json is imported where a model or a document needs it: a solve of a file
+# does without it, and so starts sooner.
+def _model_text(data, indent=None):
+    import json
+
+    return json.dumps(data, indent=indent, default=_json_value)
+
+
+def _model_of_text(text):
+    import json
+
+    return json.loads(text)
+
+
+class Model:
+    """A JSON structure model: nodes, bars, load cases and combinations (see
+    truss-solve's JSON model).  `nodes`, `bars`, `cases` and `combinations` are
+    the lists of the model's dict, to change in place; to_json() is its text."""
+
+    def __init__(self, data):
+        if isinstance(data, Model):
+            data = data.to_dict()
+        if not isinstance(data, dict):
+            raise TypeError("a model is a dict of the JSON model")
+        self._data = _model_of_text(_model_text(data))
+
+    @property
+    def title(self):
+        return self._data.get("title", "")
+
+    @title.setter
+    def title(self, text):
+        self._data["title"] = text
+
+    # A list the model does not hold yet is added to it, empty, when asked for.
+    @property
+    def nodes(self):
+        return self._data.setdefault("nodes", [])
+
+    @property
+    def bars(self):
+        return self._data.setdefault("bars", [])
+
+    @property
+    def cases(self):
+        return self._data.setdefault("loadCases", [])
+
+    @property
+    def combinations(self):
+        return self._data.setdefault("combinations", [])
+
+    def to_dict(self):
+        return _model_of_text(_model_text(self._data))
+
+    def to_json(self, indent=None):
+        """The model's JSON text, as truss-solve reads it."""
+        return _model_text(self._data, indent)
+
+    def save(self, path):
+        """Writes the model whole to `path`: a name ending in .kce gets a
+        structure file (of a model of one case of nodal loads only, in single
+        precision, as the truss program saves one), any other the JSON model."""
+        path = _os.fspath(path)
+        text = self.to_json(indent=2)
+        if path.endswith(".kce"):
+            content = _truss.structure_file_of_model(text)
+        else:
+            _truss.check_model(text)
+            content = (text + "\n").encode("utf-8")
+        _truss.write_file(path, content)
+
+    def solve(self, precision="double", units=None):
+        return solve(self, precision, units)
+
+    def __repr__(self):
+        def count(items, name):
+            return f"{len(items)} {name}{'' if len(items) == 1 else 's'}"
+
+        title = f"{self.title!r}, " if self.title else ""
+        return (
+            f"Model({title}{count(self.nodes, 'node')}, {count(self.bars, 'bar')}, "
+            f"{count(self._data.get('loadCases', []), 'case')}, "
+            f"{count(self._data.get('combinations', []), 'combination')})"
+        )
+
+
+def _is_model_file(path):
+    return path.endswith(".json")
+
+
+def read(path):
+    """The model of a structure file (NAME.kce: its nodes named by their numbers,
+    its loads as one case named "file") or of a JSON model file (checked by the
+    model reader)."""
+    path = _os.fspath(path)
+    if _is_model_file(path):
+        text = _truss.read_file(path)
+        _truss.check_model(text)
+        return Model(_model_of_text(text))
+    return Model(_model_of_text(_truss.structure_file_model(path)))
+
+
+def solve(model, precision="double", units=None):
+    """Solves `model`: a path of a structure file (or of a JSON model when its
+    name ends in .json), a dict of a JSON model, or a Model.
+
+    precision: "double" (the default) or "single" (the truss program's own
+    arithmetic, for a structure file or a model of one case of nodal loads).
+    units: "FORCE,LENGTH" (FORCE one of N, kN, MN, LENGTH one of m, cm, mm) for
+    the tables, envelopes and pictures; to_dict() stays in N, m and Pa."""
+    _truss.unit_names(units)  # wrong units are refused before the solve
+    if isinstance(model, (Model, dict)):
+        text = model.to_json() if isinstance(model, Model) else _model_text(model)
+        solution = _truss.solve_model_text(text, precision)
+        title = ""
+    else:
+        path = _os.fspath(model)
+        if _is_model_file(path):
+            solution = _truss.solve_model_file(path, precision)
+        else:
+            solution = _truss.solve_structure_file(path, precision)
+        title = _os.path.basename(path)
+    return Result(solution, units, solution.title() or title)

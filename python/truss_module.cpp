@@ -1,0 +1,538 @@
+// _truss, the native part of the Python package truss: the report layer's solves
+// of structure files and JSON models (without the interpreter's lock, so that
+// threads solve at once), their tables as numpy columns with each number as
+// truss-solve's JSON and CSV write it, their JSON and pictures, the model
+// reader, the structure file writer and the file reader and writer of the
+// program, and its failures as the package's exceptions.  Every number and
+// text it hands out is made by the library truss-solve is made of; the
+// package's classes (truss/__init__.py) are put around it.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/fault.h"
+#include "model/item_file.h"
+#include "model/structure_file.h"
+#include "report/json_number.h"
+#include "report/json_report.h"
+#include "report/model_solve.h"
+#include "report/solve_report.h"
+#include "report/structure_model.h"
+#include "report/truss_picture.h"
+#include "report/units.h"
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace {
+
+// The package's exceptions, made once when the module is loaded.
+struct ErrorTypes {
+  py::handle error, file, model, mechanism;
+};
+ErrorTypes errors;
+
+// A new exception class truss.NAME under `base`, with `defaults` as class
+// attributes (the fields of one raised here are set on the instance).
+py::handle ExceptionType(py::module_& m, const char* name, const char* doc, py::handle base,
+                         py::dict defaults = {}) {
+  const std::string qualified = std::string("truss.") + name;
+  PyObject* type = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, base.ptr(), defaults.ptr());
+  if (type == nullptr) throw py::error_already_set();
+  m.attr(name) = py::handle(type);
+  return type;  // the module keeps it, and so does this reference, for the process
+}
+
+[[noreturn]] void Raise(py::handle type, const std::string& message,
+                        std::initializer_list<std::pair<const char*, py::object>> fields = {}) {
+  py::object error = type(message);
+  for (const auto& [name, value] : fields) error.attr(name) = value;
+  PyErr_SetObject(type.ptr(), error.ptr());
+  throw py::error_already_set();
+}
+
+[[noreturn]] void RaiseFileError(const std::string& message, const std::string& path,
+                                 const std::string& reason = "") {
+  Raise(errors.file, message,
+        {{"path", py::str(path)},
+         {"reason", reason.empty() ? py::object(py::none()) : py::str(reason)}});
+}
+
+[[noreturn]] void RaiseModelError(const truss::ModelError& error) {
+  Raise(errors.model, error.what(),
+        {{"where", py::str(error.Where())}, {"why", py::str(error.Why())}});
+}
+
+// A failed solve that no reading error explains: a mechanism with its node and
+// direction (the message with the line that names them), else the program's
+// message alone.
+[[noreturn]] void RaiseSolveFailure(const truss::SolveFailure& failure) {
+  if (failure.node != 0) {
+    std::string lines = truss::FailureLines(failure);
+    if (!lines.empty() && lines.back() == '\n') lines.pop_back();
+    Raise(errors.mechanism, lines,
+          {{"node", py::int_(failure.node)},
+           {"direction", py::str(failure.direction)},
+           {"message", py::str(failure.message)}});
+  }
+  Raise(errors.error, failure.message);
+}
+
+truss::Precision PrecisionOf(const std::string& name) {
+  if (name == "double") return truss::Precision::Double;
+  if (name == "single") return truss::Precision::Single;
+  throw py::value_error("precision is 'double' or 'single', not '" + name + "'");
+}
+
+truss::Units UnitsOf(const std::optional<std::string>& text) {
+  if (!text) return {};
+  if (const auto units = truss::ParseUnits(*text)) return *units;
+  throw py::value_error("units are 'FORCE,LENGTH' with FORCE one of " +
+                        std::string(truss::kForceUnits) + " and LENGTH one of " +
+                        std::string(truss::kLengthUnits) + ", not '" + *text + "'");
+}
+
+// The whole file as truss-solve reads it; FileError with the program's message.
+std::string FileText(const std::string& path) {
+  std::optional<std::string> failure;
+  std::string text;
+  {
+    py::gil_scoped_release release;
+    try {
+      text = truss::ReadWholeFile(path, truss::kLargestSolvedFile);
+    } catch (const truss::Fault& fault) {
+      failure = fault.what();
+    }
+  }
+  if (failure) RaiseFileError(*failure, path);
+  return text;
+}
+
+// A number as the JSON or CSV text gives it back: "null" (not finite) as NaN.
+double ReadBack(const std::string& text) {
+  double value = std::numeric_limits<double>::quiet_NaN();
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// A float (what the file gave, or a single-precision result) in the unit
+// 10^exponent of its SI unit, as the CSV writes it: its shortest decimal with the
+// point moved, read as a double (for the SI unit, the number of the JSON).
+double FloatInUnit(float value, int exponent) {
+  std::string text;
+  truss::AppendScaledNumber(text, value, exponent);
+  return ReadBack(text);
+}
+
+// A result in the unit 10^exponent: a single-precision one as the float it is,
+// a double-precision one divided by the exact power of ten.
+double ResultInUnit(double value, int exponent, bool single) {
+  return single ? FloatInUnit(static_cast<float>(value), exponent)
+                : truss::Units::Scaled(value, exponent);
+}
+
+template <typename Number, typename Row, typename Value>
+py::array_t<Number> Column(const std::vector<Row>& rows, Value value) {
+  py::array_t<Number> column(static_cast<py::ssize_t>(rows.size()));
+  Number* out = column.mutable_data();
+  for (std::size_t k = 0; k < rows.size(); ++k) out[k] = static_cast<Number>(value(rows[k]));
+  return column;
+}
+
+template <typename Row, typename Text>
+py::array TextColumn(const std::vector<Row>& rows, Text text) {
+  py::list names;
+  for (const Row& row : rows) names.append(py::str(text(row)));
+  return py::module_::import("numpy").attr("array")(names, "dtype"_a = "str");
+}
+
+py::dict NodeColumns(const truss::SolveReport& report, const truss::Units& units) {
+  using truss::NodeReport;
+  const bool single = report.precision == truss::Precision::Single;
+  const int length = units.lengthExponent, force = units.forceExponent;
+  const auto& rows = report.nodes;
+  py::dict columns;
+  columns["node"] = Column<std::int64_t>(rows, [](const NodeReport& r) { return r.node; });
+  columns["x"] =
+      Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.x, length); });
+  columns["y"] =
+      Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.y, length); });
+  columns["free_x"] = Column<std::int64_t>(rows, [](const NodeReport& r) { return r.freeX; });
+  columns["free_y"] = Column<std::int64_t>(rows, [](const NodeReport& r) { return r.freeY; });
+  columns["load_x"] =
+      Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.loadX, force); });
+  columns["load_y"] =
+      Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.loadY, force); });
+  columns["ux"] =
+      Column<double>(rows, [&](const NodeReport& r) { return ResultInUnit(r.ux, length, single); });
+  columns["uy"] =
+      Column<double>(rows, [&](const NodeReport& r) { return ResultInUnit(r.uy, length, single); });
+  columns["rx"] =
+      Column<double>(rows, [&](const NodeReport& r) { return ResultInUnit(r.rx, force, single); });
+  columns["ry"] =
+      Column<double>(rows, [&](const NodeReport& r) { return ResultInUnit(r.ry, force, single); });
+  return columns;
+}
+
+py::dict BarColumns(const truss::SolveReport& report, const truss::Units& units) {
+  using truss::BarReport;
+  const bool single = report.precision == truss::Precision::Single;
+  const int length = units.lengthExponent, force = units.forceExponent;
+  const int area = 2 * length, pressure = force - 2 * length;
+  const auto& rows = report.bars;
+  py::dict columns;
+  columns["bar"] = Column<std::int64_t>(rows, [](const BarReport& r) { return r.bar; });
+  columns["start_node"] =
+      Column<std::int64_t>(rows, [](const BarReport& r) { return r.startNode; });
+  columns["end_node"] = Column<std::int64_t>(rows, [](const BarReport& r) { return r.endNode; });
+  columns["E"] =
+      Column<double>(rows, [&](const BarReport& r) { return FloatInUnit(r.E, pressure); });
+  columns["A"] = Column<double>(rows, [&](const BarReport& r) { return FloatInUnit(r.A, area); });
+  columns["length"] = Column<double>(
+      rows, [&](const BarReport& r) { return ResultInUnit(r.length, length, single); });
+  columns["force"] = Column<double>(
+      rows, [&](const BarReport& r) { return ResultInUnit(r.force, force, single); });
+  columns["u1"] =
+      Column<double>(rows, [&](const BarReport& r) { return ResultInUnit(r.u1, length, single); });
+  columns["u2"] =
+      Column<double>(rows, [&](const BarReport& r) { return ResultInUnit(r.u2, length, single); });
+  columns["stress"] = Column<double>(
+      rows, [&](const BarReport& r) { return ResultInUnit(r.stress, pressure, single); });
+  return columns;
+}
+
+// A solved structure file or model, as the report layer made it.
+struct Solution {
+  std::optional<truss::SolveOutcome> structure;
+  std::optional<truss::ModelOutcome> model;
+
+  std::size_t Count() const { return model ? model->results.size() : 1; }
+  const truss::SolveReport& Report(std::size_t index) const {
+    if (index >= Count()) throw py::index_error("no result " + std::to_string(index));
+    return model ? model->results[index].report : *structure->report;
+  }
+  const truss::Diagnosis& Diagnosis() const {
+    return model ? *model->diagnosis : *structure->diagnosis;
+  }
+
+  // truss-solve's JSON for the same input.
+  std::string Json() const {
+    py::gil_scoped_release release;
+    if (structure) return truss::JsonText(*structure);
+    std::string text;
+    truss::WriteModelJson(*model, [&text](std::string_view piece) { text += piece; });
+    return text;
+  }
+
+  // Each result's name, whether it is a combination, and a combination's
+  // factors in the order listed (a structure file's one result has no name).
+  py::list Results() const {
+    py::list results;
+    if (!model) {
+      results.append(py::make_tuple("", false, py::list()));
+      return results;
+    }
+    for (const truss::NamedResult& r : model->results) {
+      py::list factors;
+      for (const auto& [name, factor] : r.factors) factors.append(py::make_tuple(name, factor));
+      results.append(py::make_tuple(r.name, r.combination, factors));
+    }
+    return results;
+  }
+
+  py::dict Figures(std::size_t index) const {
+    const truss::SolveReport& r = Report(index);
+    py::dict figures;
+    figures["precision"] = r.precision == truss::Precision::Single ? "single" : "double";
+    figures["dof_count"] = r.dofCount;
+    figures["residual"] = r.residual;
+    figures["accuracy"] = r.accuracy ? py::object(py::float_(*r.accuracy)) : py::none();
+    return figures;
+  }
+
+  py::dict Nodes(std::size_t index, const std::optional<std::string>& units) const {
+    return NodeColumns(Report(index), UnitsOf(units));
+  }
+  py::dict Bars(std::size_t index, const std::optional<std::string>& units) const {
+    return BarColumns(Report(index), UnitsOf(units));
+  }
+
+  // The envelopes of a model, in the units and the columns' order of the
+  // envelope CSV; nothing for a structure file.
+  py::object Envelope(const std::optional<std::string>& unitText) const {
+    if (!model) return py::none();
+    const truss::Units units = UnitsOf(unitText);
+    const truss::Envelope& e = model->envelope;
+    using truss::BarEnvelope;
+    using truss::NodeEnvelope;
+    py::dict bars, nodes;
+    bars["bar"] = Column<std::int64_t>(e.bars, [](const BarEnvelope& b) { return b.bar; });
+    bars["tension"] =
+        Column<double>(e.bars, [&](const BarEnvelope& b) { return units.Force(b.tension); });
+    bars["tension_by"] = TextColumn(e.bars, [](const BarEnvelope& b) { return b.tensionBy; });
+    bars["compression"] =
+        Column<double>(e.bars, [&](const BarEnvelope& b) { return units.Force(b.compression); });
+    bars["compression_by"] =
+        TextColumn(e.bars, [](const BarEnvelope& b) { return b.compressionBy; });
+    nodes["node"] = Column<std::int64_t>(e.nodes, [](const NodeEnvelope& n) { return n.node; });
+    nodes["displacement"] = Column<double>(
+        e.nodes, [&](const NodeEnvelope& n) { return units.Length(n.displacement); });
+    nodes["displacement_by"] =
+        TextColumn(e.nodes, [](const NodeEnvelope& n) { return n.displacementBy; });
+    nodes["rx"] = Column<double>(e.nodes, [&](const NodeEnvelope& n) { return units.Force(n.rx); });
+    nodes["rx_by"] = TextColumn(e.nodes, [](const NodeEnvelope& n) { return n.rxBy; });
+    nodes["ry"] = Column<double>(e.nodes, [&](const NodeEnvelope& n) { return units.Force(n.ry); });
+    nodes["ry_by"] = TextColumn(e.nodes, [](const NodeEnvelope& n) { return n.ryBy; });
+    return py::dict("over"_a = e.overCombinations ? "combinations" : "cases", "bars"_a = bars,
+                    "nodes"_a = nodes);
+  }
+
+  // The warnings as the JSON lists them.
+  py::list Warnings() const {
+    py::list warnings;
+    for (const truss::Warning& w : Diagnosis().warnings) {
+      py::dict entry("kind"_a = w.kind, "text"_a = w.text);
+      if (w.node != 0) entry["node"] = w.node;
+      if (!w.direction.empty()) entry["direction"] = w.direction;
+      if (!w.bars.empty()) entry["bars"] = w.bars;
+      warnings.append(entry);
+    }
+    return warnings;
+  }
+
+  py::dict Statics() const {
+    const truss::Diagnosis& d = Diagnosis();
+    return py::dict("bars"_a = d.barCount, "reactions"_a = d.reactionCount, "nodes"_a = d.nodeCount,
+                    "degree"_a = d.Degree(), "text"_a = truss::StaticsText(d.Degree()));
+  }
+
+  std::string Title() const { return model ? model->title : ""; }
+
+  // truss-solve's picture of one result, in `units`.
+  py::bytes Picture(std::size_t index, const std::string& format, const std::string& title,
+                    int digits, const std::optional<std::string>& units, bool tables) const {
+    truss::PictureFormat kind = truss::PictureFormat::Svg;
+    if (format == "pdf") {
+      kind = truss::PictureFormat::Pdf;
+    } else if (format == "png") {
+      kind = truss::PictureFormat::Png;
+    } else if (format != "svg") {
+      throw py::value_error("format is 'svg', 'pdf' or 'png', not '" + format + "'");
+    }
+    if (digits < 1 || digits > 15) throw py::value_error("digits are 1 to 15");
+    if (tables && kind != truss::PictureFormat::Pdf)
+      throw py::value_error("the table pages go after a PDF picture only");
+    truss::PictureOptions options;
+    options.title = title;
+    options.units = UnitsOf(units);
+    options.digits = digits;
+    const truss::SolveReport& report = Report(index);
+    std::string file, failure;
+    {
+      py::gil_scoped_release release;
+      try {
+        file = truss::PictureFile(report, Diagnosis(), options, kind, tables);
+      } catch (const std::bad_alloc&) {
+        failure = "Out of memory";
+      } catch (const std::runtime_error& error) {
+        failure = std::string("cannot draw the picture: ") + error.what();
+      }
+    }
+    if (!failure.empty()) Raise(errors.error, failure);
+    return py::bytes(file);
+  }
+};
+
+std::unique_ptr<Solution> SolveModel(const std::string& text, truss::Precision precision) {
+  auto solution = std::make_unique<Solution>();
+  std::optional<truss::ModelError> modelError;
+  {
+    py::gil_scoped_release release;
+    solution->model = truss::SolveModelText(text, precision);
+    if (solution->model->modelError) {
+      // The reader's own error, with the place and the reason apart.
+      try {
+        truss::ReadStructureModel(text);
+        modelError = truss::ModelError("", solution->model->failure.message);
+      } catch (const truss::ModelError& error) {
+        modelError = error;
+      } catch (const std::exception&) {
+        modelError = truss::ModelError("", solution->model->failure.message);
+      }
+    }
+  }
+  if (modelError) RaiseModelError(*modelError);
+  if (!solution->model->Solved()) RaiseSolveFailure(solution->model->failure);
+  return solution;
+}
+
+std::unique_ptr<Solution> SolveModelFile(const std::string& path, truss::Precision precision) {
+  return SolveModel(FileText(path), precision);
+}
+
+// A structure file solved.  What keeps it from being read as a structure
+// (missing, unreadable, ending too soon, without bars) is a FileError.
+std::unique_ptr<Solution> SolveStructureFile(const std::string& path, truss::Precision precision) {
+  const std::string text = FileText(path);
+  auto solution = std::make_unique<Solution>();
+  {
+    py::gil_scoped_release release;
+    solution->structure = truss::SolveStructureText(text, precision);
+  }
+  const truss::SolveOutcome& outcome = *solution->structure;
+  if (!outcome.report) {
+    if (!outcome.diagnosis && outcome.failure.node == 0)
+      RaiseFileError(outcome.failure.message, path);
+    RaiseSolveFailure(outcome.failure);
+  }
+  return solution;
+}
+
+// The JSON model of a structure file.
+std::string StructureFileModel(const std::string& path) {
+  const std::string text = FileText(path);
+  std::optional<std::string> failure;
+  std::string model;
+  {
+    py::gil_scoped_release release;
+    try {
+      model = truss::StructureModelOfText(text);
+    } catch (const truss::Fault& fault) {
+      failure = fault.what();
+    }
+  }
+  if (failure) RaiseFileError(*failure, path);
+  return model;
+}
+
+// A model's text checked by the model reader.
+void CheckModel(const std::string& text) {
+  std::optional<truss::ModelError> error;
+  {
+    py::gil_scoped_release release;
+    try {
+      truss::ReadStructureModel(text);
+    } catch (const truss::ModelError& e) {
+      error = e;
+    }
+  }
+  if (error) RaiseModelError(*error);
+}
+
+// The structure file of a model of one case of nodal loads, in the floats the
+// model reader makes of its numbers.
+py::bytes StructureFileOfModel(const std::string& text) {
+  std::optional<truss::ModelError> error;
+  std::string file;
+  {
+    py::gil_scoped_release release;
+    try {
+      const truss::StructureModel m = truss::ReadStructureModel(text);
+      const truss::ModelCase& first = m.cases.front();
+      if (m.cases.size() > 1 || !m.combinations.empty() || first.selfWeight ||
+          !first.temperature.empty() || !first.settlements.empty()) {
+        throw truss::ModelError("loadCases", "a structure file holds one case of nodal loads only");
+      }
+      file = truss::StructureFileText(m.structure, m.nodes);
+    } catch (const truss::ModelError& e) {
+      error = e;
+    }
+  }
+  if (error) RaiseModelError(*error);
+  return py::bytes(file);
+}
+
+// `content` written whole or not at all, as truss-solve writes its output file.
+void WriteFile(const std::string& path, const py::bytes& content) {
+  const std::string bytes = content;
+  std::optional<truss::WriteFault> failure;
+  {
+    py::gil_scoped_release release;
+    try {
+      truss::WriteFileSafely(path, bytes);
+    } catch (const truss::WriteFault& fault) {
+      failure = fault;
+    }
+  }
+  if (failure) RaiseFileError(failure->what(), path, failure->Reason());
+}
+
+py::dict UnitNames(const std::optional<std::string>& text) {
+  const truss::Units u = UnitsOf(text);
+  return py::dict("force"_a = u.force, "length"_a = u.length, "area"_a = u.area,
+                  "pressure"_a = u.pressure);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_truss, m) {
+  m.doc() = "The native part of the package truss: the solves, tables, JSON and pictures.";
+
+  errors.error =
+      ExceptionType(m, "Error", "What the truss program reports as a failure.", PyExc_Exception);
+  errors.file =
+      ExceptionType(m, "FileError",
+                    "A file that cannot be read or written, or that holds no structure; "
+                    "path names it, reason gives a failed write's cause in the system's words.",
+                    errors.error, py::dict("path"_a = py::none(), "reason"_a = py::none()));
+  errors.model = ExceptionType(m, "ModelError",
+                               "A JSON structure model refused by the model reader: where "
+                               "(the member at fault, or a line and column) and why.",
+                               errors.error, py::dict("where"_a = "", "why"_a = ""));
+  errors.mechanism = ExceptionType(
+      m, "MechanismError",
+      "A structure that can move: node and direction ('x' or 'y') of the first equation "
+      "without stiffness, message the program's own.",
+      errors.error, py::dict("node"_a = 0, "direction"_a = "", "message"_a = ""));
+
+  py::class_<Solution>(m, "Solution")
+      .def("json", &Solution::Json)
+      .def("results", &Solution::Results)
+      .def("figures", &Solution::Figures, "index"_a)
+      .def("nodes", &Solution::Nodes, "index"_a, "units"_a = py::none())
+      .def("bars", &Solution::Bars, "index"_a, "units"_a = py::none())
+      .def("envelope", &Solution::Envelope, "units"_a = py::none())
+      .def("warnings", &Solution::Warnings)
+      .def("statics", &Solution::Statics)
+      .def("title", &Solution::Title)
+      .def("picture", &Solution::Picture, "index"_a, "format"_a, "title"_a, "digits"_a,
+           "units"_a = py::none(), "tables"_a = false);
+
+  m.def(
+      "solve_structure_file",
+      [](const std::string& path, const std::string& precision) {
+        return SolveStructureFile(path, PrecisionOf(precision));
+      },
+      "path"_a, "precision"_a = "double");
+  m.def(
+      "solve_model_file",
+      [](const std::string& path, const std::string& precision) {
+        return SolveModelFile(path, PrecisionOf(precision));
+      },
+      "path"_a, "precision"_a = "double");
+  m.def(
+      "solve_model_text",
+      [](const std::string& text, const std::string& precision) {
+        return SolveModel(text, PrecisionOf(precision));
+      },
+      "text"_a, "precision"_a = "double");
+  m.def(
+      "read_file", [](const std::string& path) { return py::bytes(FileText(path)); }, "path"_a);
+  m.def("structure_file_model", &StructureFileModel, "path"_a);
+  m.def("check_model", &CheckModel, "text"_a);
+  m.def("structure_file_of_model", &StructureFileOfModel, "text"_a);
+  m.def("write_file", &WriteFile, "path"_a, "content"_a);
+  m.def("unit_names", &UnitNames, "units"_a = py::none());
+}

@@ -1,0 +1,334 @@
+"""The Python module against truss-solve: the same numbers for every example in
+both precisions (to_dict() is truss-solve's JSON, the numpy columns are its
+lists, and in other units its CSV tables), the exceptions with their fields,
+the tables' shapes and types, solves on several threads at once, the pictures,
+the models read and saved, and the install folder Debian's python3 looks in."""
+
+import concurrent.futures
+import csv
+import json
+import os
+import pathlib
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import truss
+from conftest import EXAMPLES, SOURCE
+
+HOWE = SOURCE / "examples" / "howe.kce"
+ROOF = SOURCE / "examples" / "roof-cases.json"
+
+# Table column -> member of the JSON's nodes and bars.
+NODE_MEMBERS = {
+    "node": "node", "x": "x", "y": "y", "free_x": "freeX", "free_y": "freeY",
+    "load_x": "loadX", "load_y": "loadY", "ux": "ux", "uy": "uy", "rx": "rx", "ry": "ry",
+}
+BAR_MEMBERS = {
+    "bar": "bar", "start_node": "startNode", "end_node": "endNode", "E": "E", "A": "A",
+    "length": "length", "force": "force", "u1": "u1", "u2": "u2", "stress": "stress",
+}
+INTEGER_COLUMNS = {"node", "free_x", "free_y", "bar", "start_node", "end_node"}
+ENVELOPE_MEMBERS = {
+    "bars": {"bar": "bar", "tension": "tension", "tension_by": "tensionBy",
+             "compression": "compression", "compression_by": "compressionBy"},
+    "nodes": {"node": "node", "displacement": "displacement",
+              "displacement_by": "displacementBy", "rx": "rx", "rx_by": "rxBy",
+              "ry": "ry", "ry_by": "ryBy"},
+}
+
+# The two bars of the structure file's example on a pin and a roller: the
+# roller, node 3, slides in x.
+TWO_BAR_MECHANISM = (
+    " 2.1E+11 \r\n 1 \r\n 2 \r\n"
+    " 0 , 0 , 4 , 3 , 2.1E+11 , 1 \r\n 4 , 3 , 8 , 0 , 2.1E+11 , 1 \r\n"
+    " 1 \r\n 1 \r\n 1 \r\n 2 \r\n 1 \r\n 3 \r\n 0 \r\n 1 \r\ny, 2 ,-1000 \r\n"
+)
+
+
+def results_of(result):
+    """Each result with its JSON entry's place: a structure file's own, or a
+    model's cases then combinations."""
+    if not result.cases:
+        return [(result, None)]
+    return [(c, ("cases", i)) for i, c in enumerate(result.cases.values())] + [
+        (c, ("combinations", i)) for i, c in enumerate(result.combinations.values())
+    ]
+
+
+def entry(document, place):
+    return document if place is None else document[place[0]][place[1]]
+
+
+def assert_columns(table, rows, members):
+    assert table.columns == list(members)
+    for column, member in members.items():
+        expected = [row[member] for row in rows]
+        assert table[column].tolist() == expected, column
+
+
+@pytest.mark.parametrize("precision", ["double", "single"])
+@pytest.mark.parametrize("example", EXAMPLES, ids=lambda p: p.name)
+def test_every_example_gives_truss_solves_numbers(example, precision, solve_json):
+    document, err = solve_json(example, precision)
+    if document is None:
+        # Refused alike (a model of several cases in single precision).
+        with pytest.raises(truss.Error) as refused:
+            truss.solve(example, precision)
+        assert str(refused.value) == err.splitlines()[0]
+        return
+    result = truss.solve(example, precision)
+    assert result.to_dict() == document
+    assert json.loads(result.to_json()) == document
+    assert result.precision == precision
+    for case, place in results_of(result):
+        assert_columns(case.nodes, entry(document, place)["nodes"], NODE_MEMBERS)
+        assert_columns(case.bars, entry(document, place)["bars"], BAR_MEMBERS)
+        assert case.residual == entry(document, place)["residual"]
+        if place is not None:
+            assert case.name == entry(document, place)["name"]
+            assert case.factors == entry(document, place).get("factors", {})
+    assert result.warnings == document["warnings"]
+    statics = document["statics"]
+    assert (result.statics.bars, result.statics.reactions, result.statics.nodes) == (
+        statics["bars"], statics["reactions"], statics["nodes"])
+    assert (result.statics.degree, result.statics.text) == (statics["degree"], statics["text"])
+    if "envelope" in document:
+        assert result.envelope.over == document["envelope"]["over"]
+        for table, members in ENVELOPE_MEMBERS.items():
+            assert_columns(getattr(result.envelope, table), document["envelope"][table], members)
+    else:
+        assert result.envelope is None and result.cases == {} and result.combinations == {}
+
+
+def read_csv(path):
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))
+    return rows[0], rows[1:]
+
+
+def numbers(cells):
+    return [float(c) for c in cells]
+
+
+@pytest.mark.parametrize("units", ["kN,mm", "MN,cm"])
+@pytest.mark.parametrize("example", EXAMPLES, ids=lambda p: p.name)
+def test_units_give_truss_solves_csv(example, units, truss_solve, tmp_path):
+    prefix = tmp_path / "out"
+    status, _, err = truss_solve("--format", "csv", "--units", units, "--output", prefix, example)
+    assert status == 0, err
+    result = truss.solve(example, units=units)
+    cases = results_of(result)
+    model = result.cases != {}
+    for name, table in (("nodes", "nodes"), ("bars", "bars")):
+        header, rows = read_csv(f"{prefix}-{name}.csv")
+        leading = 1 if model else 0
+        assert len(rows) == sum(len(getattr(c, table)) for c, _ in cases)
+        rows_of_case = iter(rows)
+        for case, _ in cases:
+            t = getattr(case, table)
+            columns = [t[c] if not c.startswith("free_") else 1 - t[c] for c in t.columns]
+            for k in range(len(t)):
+                row = next(rows_of_case)
+                if model:
+                    assert row[0] == case.name
+                assert numbers(row[leading:]) == [column[k] for column in columns], (name, k)
+    if not model:
+        return
+    for table in ("bars", "nodes"):
+        _, rows = read_csv(f"{prefix}-envelope-{table}.csv")
+        t = getattr(result.envelope, table)
+        assert len(rows) == len(t)
+        for k, row in enumerate(rows):
+            for cell, column in zip(row, t.columns, strict=True):
+                value = t[column][k]
+                assert (cell if column.endswith("_by") else float(cell)) == value, (column, k)
+
+
+def test_units_scale_the_tables_and_leave_the_json_in_si():
+    si = truss.solve(HOWE)
+    kn = truss.solve(HOWE, units="kN,mm")
+    assert kn.to_dict() == si.to_dict()
+    np.testing.assert_allclose(kn.bars.force, si.bars.force / 1e3, rtol=1e-15)
+    np.testing.assert_allclose(kn.nodes.uy, si.nodes.uy * 1e3, rtol=1e-15)
+    np.testing.assert_allclose(kn.bars.E, si.bars.E / 1e9, rtol=1e-15)  # GPa
+    np.testing.assert_allclose(kn.bars.A, si.bars.A * 1e6, rtol=1e-15)  # mm2
+    with pytest.raises(ValueError, match="FORCE,LENGTH"):
+        truss.solve(HOWE, units="kN,km")
+
+
+def test_tables_are_numpy_columns_of_one_row_per_node_and_bar():
+    result = truss.solve(ROOF)
+    for case, _ in results_of(result):
+        for table, count in ((case.nodes, result.statics.nodes), (case.bars, result.statics.bars)):
+            assert len(table) == count
+            for column in table.columns:
+                array = getattr(table, column)
+                assert isinstance(array, np.ndarray) and array.shape == (count,)
+                assert array.dtype == (np.int64 if column in INTEGER_COLUMNS else np.float64)
+    assert result.bars.bar.tolist() == list(range(1, result.statics.bars + 1))
+    assert result.envelope.bars.tension_by.dtype.kind == "U"
+    with pytest.raises(AttributeError, match="no column"):
+        result.bars.strain
+
+
+def lattice_model(columns, rows):
+    """A cantilever lattice of 1 m panels with one diagonal each, fixed at the
+    left edge, under two load cases and their combination."""
+    def name(i, j):
+        return f"{i}.{j}"
+
+    nodes = [{"name": name(i, j), "x": i, "y": j, **({"fix": "xy"} if i == 0 else {})}
+             for i in range(columns + 1) for j in range(rows + 1)]
+    bars = []
+    for i in range(columns + 1):
+        for j in range(rows + 1):
+            if j < rows:
+                bars.append({"from": name(i, j), "to": name(i, j + 1)})
+            if i < columns:
+                bars.append({"from": name(i, j), "to": name(i + 1, j)})
+            if i < columns and j < rows:
+                bars.append({"from": name(i, j), "to": name(i + 1, j + 1)})
+    edge = [name(columns, j) for j in range(rows + 1)]
+    return {
+        "defaults": {"E": 2.1e11, "A": 0.001},
+        "nodes": nodes,
+        "bars": bars,
+        "loadCases": [{"name": "down", "loads": [{"node": n, "y": -1000} for n in edge]},
+                      {"name": "push", "loads": [{"node": n, "x": 500} for n in edge]}],
+        "combinations": [{"name": "both", "factors": {"down": 1.35, "push": 1.5}}],
+    }
+
+
+def test_threads_solve_at_once_with_the_results_of_one_solve():
+    model = lattice_model(60, 8)
+    alone = truss.solve(model)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(lambda _: truss.solve(model), range(8)))
+    for result in results:
+        assert result.to_dict() == alone.to_dict()
+        np.testing.assert_array_equal(result.combinations["both"].bars.force,
+                                      alone.combinations["both"].bars.force)
+
+
+def bad_model():
+    model = json.loads(ROOF.read_text())
+    model["bars"][2]["E"] = "stiff"
+    return model
+
+
+@pytest.mark.parametrize(
+    "make, error, fields",
+    [
+        (lambda d: d / "missing.kce", truss.FileError, {"args": ("File not found",)}),
+        (lambda d: d / "missing.json", truss.FileError, {"args": ("File not found",)}),
+        (lambda d: write(d / "short.kce", " 1 \r\n"), truss.FileError,
+         {"args": ("Input past end of file",)}),
+        (lambda d: bad_model(), truss.ModelError, {"where": "bars[2].E", "why": "must be a number"}),
+        (lambda d: write(d / "cut.json", '{"nodes": ['), truss.ModelError,
+         {"where": "line 1, column 12", "why": "syntax error: unexpected end of input"}),
+        (lambda d: write(d / "two-bars.kce", TWO_BAR_MECHANISM), truss.MechanismError,
+         {"node": 3, "direction": "x", "message": "Je to linearne zavisle"}),
+    ],
+    ids=["missing structure file", "missing model file", "short structure file",
+         "model member", "model syntax", "mechanism"],
+)
+def test_failures_are_exceptions_with_their_fields(make, error, fields, tmp_path, truss_solve):
+    model = make(tmp_path)
+    with pytest.raises(error) as raised:
+        truss.solve(model)
+    assert isinstance(raised.value, truss.Error)
+    for name, value in fields.items():
+        assert getattr(raised.value, name) == value
+    if isinstance(model, pathlib.Path):
+        # The program's own message, as truss-solve gives it on standard error.
+        assert truss_solve(model)[2].startswith(str(raised.value) + "\n")
+        if error is truss.FileError:
+            assert raised.value.path == str(model)
+
+
+def write(path, text):
+    path.write_bytes(text.encode())
+    return path
+
+
+def test_read_and_save_keep_the_model(tmp_path, truss_solve):
+    for example in EXAMPLES:
+        model = truss.read(example)
+        if example.suffix == ".kce":
+            # The structure file's model is truss-solve --format model's, and solves to
+            # the same numbers as the file.
+            status, out, _ = truss_solve("--format", "model", example)
+            assert status == 0 and model.to_dict() == json.loads(out)
+            np.testing.assert_array_equal(truss.solve(model).bars.force,
+                                          truss.solve(example).bars.force)
+            model.save(tmp_path / "again.kce")
+            assert truss.solve(tmp_path / "again.kce").to_dict() == truss.solve(example).to_dict()
+        else:
+            assert model.to_dict() == json.loads(example.read_text())
+            with pytest.raises(truss.ModelError, match="one case of nodal loads"):
+                model.save(tmp_path / "cases.kce")
+        model.save(tmp_path / "again.json")
+        assert truss.read(tmp_path / "again.json").to_dict() == model.to_dict()
+        assert truss.solve(tmp_path / "again.json").to_dict() == truss.solve(model).to_dict()
+    # A model changed in place is solved as changed.
+    model = truss.read(ROOF)
+    model.cases[1]["loads"][0]["y"] *= 2
+    changed = truss.solve(model).cases["snow"].bars.force
+    assert not np.array_equal(changed, truss.solve(ROOF).cases["snow"].bars.force)
+    with pytest.raises(truss.FileError) as raised:
+        model.save(tmp_path / "no folder" / "model.json")
+    assert raised.value.reason == "No such file or directory"
+
+
+PICTURE_MAGIC = {"svg": b"<?xml", "png": b"\x89PNG\r\n\x1a\n", "pdf": b"%PDF-"}
+
+
+@pytest.mark.parametrize("format", list(PICTURE_MAGIC))
+def test_pictures_are_truss_solves(format, tmp_path, truss_solve):
+    picture = truss.solve(HOWE, units="kN,mm").picture(format)
+    assert isinstance(picture, bytes) and picture.startswith(PICTURE_MAGIC[format])
+    status, _, err = truss_solve("--format", format, "--units", "kN,mm",
+                                 "--output", tmp_path / "tool", HOWE)
+    assert status == 0, err
+    # The first picture of a process, as truss-solve's is (cairo numbers the
+    # surfaces of a process, and a PNG drawn after an SVG there differs from one
+    # drawn first in how the title is hinted).
+    drawn = subprocess.run(
+        [sys.executable, "-c", "import sys, truss; truss.solve(sys.argv[1], units='kN,mm')"
+         ".picture(sys.argv[2], path=sys.argv[3])", HOWE, format, tmp_path / "module"],
+        capture_output=True, text=True)
+    assert drawn.returncode == 0, drawn.stderr
+    assert (tmp_path / "module").read_bytes() == (tmp_path / "tool").read_bytes()
+
+
+def test_notebook_shows_the_picture():
+    result = truss.solve(ROOF)
+    assert result._repr_png_().startswith(PICTURE_MAGIC["png"])
+    assert "<svg" in result._repr_svg_()
+    assert result.combinations["ULS-snow"]._repr_svg_() != result._repr_svg_()
+    with pytest.raises(ValueError, match="format"):
+        result.picture("gif")
+
+
+@pytest.mark.parametrize("prefix", ["/usr", "/usr/local"])
+def test_install_puts_the_package_where_debians_python3_looks(prefix, tmp_path, cmake, build_dir):
+    stage = tmp_path / "stage"
+    done = subprocess.run([cmake, "--install", build_dir, "--component", "python",
+                           "--prefix", prefix], env={**os.environ, "DESTDIR": str(stage)},
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+    installed = sorted(stage.rglob("truss/__init__.py"))
+    assert len(installed) == 1
+    folder = "/" + str(installed[0].parent.parent.relative_to(stage))
+    if prefix == "/usr":
+        assert folder == "/usr/lib/python3/dist-packages"
+    assert folder in sys.path  # the tests run Debian's python3
+    found = subprocess.run(
+        [sys.executable, "-c", "import truss; print(truss.__file__, truss.solve(%r).statics.text)"
+         % str(HOWE)], env={**os.environ, "PYTHONPATH": str(stage) + folder},
+        capture_output=True, text=True)
+    assert found.returncode == 0, found.stderr
+    assert found.stdout.split(" ", 1) == [str(installed[0]), "statically determinate\n"]
