@@ -229,7 +229,9 @@ std::vector<std::unique_ptr<Case>> MakeCases(bool scipy, bool python) {
     if (columns == 194 && python) natural.tools.push_back(Tool::Python);
     if (columns == LargestColumns())
       natural.tools.insert(natural.tools.begin(), Tool::SingleOutOfMemory);
-    natural.once = true;
+    // The 15k-bar runs take a tenth of a second: several of each, so that a
+    // ratio of two of them is not one run's noise.
+    natural.once = columns != 194;
     Case& mixed =
         add(name + "-shuffled", [columns] { return Shuffled(Lattice(columns, 26), kShuffleSeed); });
     mixed.tools = compared;
