@@ -45,6 +45,11 @@ void EndForces(const DoubleBar& element, double force, double f[4]) {
   f[3] = -s1 * fy;
 }
 
+// to += factor * from, entry by entry.
+void AddScaled(std::vector<double>& to, const std::vector<double>& from, double factor) {
+  for (std::size_t k = 0; k < to.size(); ++k) to[k] += factor * from[k];
+}
+
 }  // namespace
 
 CaseActions::CaseActions(int nodeCount, int barCount)
@@ -167,6 +172,26 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
   return solution;
 }
 
+CaseActions CombinedActions(const std::vector<CaseActions>& cases,
+                            const std::vector<std::pair<int, double>>& factors) {
+  CaseActions sum;
+  if (cases.empty()) return sum;
+  const CaseActions& shape = cases.front();
+  for (auto* column : {&sum.loadX, &sum.loadY, &sum.settleX, &sum.settleY}) {
+    column->assign(shape.loadX.size(), 0.0);
+  }
+  sum.strain.assign(shape.strain.size(), 0.0);
+  for (const auto& [index, factor] : factors) {
+    const CaseActions& c = cases[At(index)];
+    AddScaled(sum.loadX, c.loadX, factor);
+    AddScaled(sum.loadY, c.loadY, factor);
+    AddScaled(sum.settleX, c.settleX, factor);
+    AddScaled(sum.settleY, c.settleY, factor);
+    AddScaled(sum.strain, c.strain, factor);
+  }
+  return sum;
+}
+
 CaseResult CombinedResult(const std::vector<CaseResult>& cases,
                           const std::vector<std::pair<int, double>>& factors) {
   CaseResult sum;
@@ -176,16 +201,13 @@ CaseResult CombinedResult(const std::vector<CaseResult>& cases,
   for (auto* column : {&sum.force, &sum.u1, &sum.u2}) column->assign(shape.force.size(), 0.0);
   for (const auto& [index, factor] : factors) {
     const CaseResult& c = cases[At(index)];
-    auto add = [factor](std::vector<double>& to, const std::vector<double>& from) {
-      for (std::size_t k = 0; k < to.size(); ++k) to[k] += factor * from[k];
-    };
-    add(sum.ux, c.ux);
-    add(sum.uy, c.uy);
-    add(sum.rx, c.rx);
-    add(sum.ry, c.ry);
-    add(sum.force, c.force);
-    add(sum.u1, c.u1);
-    add(sum.u2, c.u2);
+    AddScaled(sum.ux, c.ux, factor);
+    AddScaled(sum.uy, c.uy, factor);
+    AddScaled(sum.rx, c.rx, factor);
+    AddScaled(sum.ry, c.ry, factor);
+    AddScaled(sum.force, c.force, factor);
+    AddScaled(sum.u1, c.u1, factor);
+    AddScaled(sum.u2, c.u2, factor);
     sum.residual = std::max(sum.residual, c.residual);
   }
   return sum;

@@ -50,6 +50,10 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
                          const SolverTables& numbering, const WrittenValues& values,
                          const std::vector<CaseActions>& cases, const Heartbeat& heartbeat = {});
 
+// sum of factor * actions over the cases listed.
+CaseActions CombinedActions(const std::vector<CaseActions>& cases,
+                            const std::vector<std::pair<int, double>>& factors);
+
 // sum of factor * result over the cases listed; the residual is the largest of
 // theirs.
 CaseResult CombinedResult(const std::vector<CaseResult>& cases,

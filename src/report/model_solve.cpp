@@ -108,26 +108,6 @@ SolveReport ReportOf(const StructureModel& m, const SolverTables& numbering,
   return report;
 }
 
-CaseActions CombinedActions(const std::vector<CaseActions>& cases,
-                            const std::vector<std::pair<int, double>>& factors) {
-  CaseActions sum = cases.front();
-  for (auto* column : {&sum.loadX, &sum.loadY, &sum.settleX, &sum.settleY, &sum.strain}) {
-    std::fill(column->begin(), column->end(), 0.0);
-  }
-  for (const auto& [index, factor] : factors) {
-    const CaseActions& c = cases[At(index)];
-    auto add = [factor](std::vector<double>& to, const std::vector<double>& from) {
-      for (std::size_t k = 0; k < to.size(); ++k) to[k] += factor * from[k];
-    };
-    add(sum.loadX, c.loadX);
-    add(sum.loadY, c.loadY);
-    add(sum.settleX, c.settleX);
-    add(sum.settleY, c.settleY);
-    add(sum.strain, c.strain);
-  }
-  return sum;
-}
-
 // The warnings of the structure, and those of each case's loads named by case.
 Diagnosis DiagnoseModel(const StructureModel& m) {
   Diagnosis d = Diagnose(m.structure, m.nodes);
