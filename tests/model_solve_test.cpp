@@ -217,6 +217,13 @@ TEST(ModelSolve, WhatAModelCannotBeSolvedAsIsTold) {
   request.format = SolveFormat::Json;
   request.files = {bad.string()};
   const RunResult unreadable = RunWith(request);
+  // Among several, the list holds the documents of the others.
+  request.files = {bad.string(), (kExamples / "bracket.kce").string()};
+  const RunResult several = RunWith(request);
+  EXPECT_EQ(several.status, 1);
+  const json list = json::parse(several.out);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["file"], request.files[1]);
   fs::remove(bad);
   EXPECT_EQ(unreadable.status, 1);
   EXPECT_EQ(unreadable.out, "");

@@ -449,15 +449,18 @@ std::string EnvelopeText(const ModelOutcome& outcome, const Units& units) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
   };
   auto figure = [](double v) { return SignificantText(v); };
+  // A bar's or node's number right-aligned in six places.
+  auto whole = [](int value) {
+    const std::string text = std::to_string(value);
+    return std::string(6 - std::min<std::size_t>(6, text.size()), ' ') + text;
+  };
   out << "Envelope over the " << (e.overCombinations ? "combinations" : "cases") << "\n\n";
   out << "   bar " << cell(" tension [" + units.force + "]", 16) << cell(" by", 14)
       << cell(" compression [" + units.force + "]", 18) << " by\n";
   for (const BarEnvelope& b : e.bars) {
-    std::string line = cell(std::to_string(b.bar), 6);
-    line.insert(0, std::string(6 - std::min<std::size_t>(6, std::to_string(b.bar).size()), ' '));
-    line = line.substr(0, 6) + " " + cell(figure(units.Force(b.tension)), 16) +
-           cell(" " + b.tensionBy, 14) + cell(figure(units.Force(b.compression)), 18) + " " +
-           b.compressionBy;
+    std::string line = whole(b.bar) + " " + cell(figure(units.Force(b.tension)), 16) +
+                       cell(" " + b.tensionBy, 14) + cell(figure(units.Force(b.compression)), 18) +
+                       " " + b.compressionBy;
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << "\n";
   }
@@ -465,9 +468,7 @@ std::string EnvelopeText(const ModelOutcome& outcome, const Units& units) {
       << cell(" rx [" + units.force + "]", 16) << cell(" by", 14)
       << cell(" ry [" + units.force + "]", 16) << " by\n";
   for (const NodeEnvelope& n : e.nodes) {
-    const std::string number = std::to_string(n.node);
-    std::string line = std::string(6 - std::min<std::size_t>(6, number.size()), ' ') + number +
-                       " " + cell(figure(units.Length(n.displacement)), 16) +
+    std::string line = whole(n.node) + " " + cell(figure(units.Length(n.displacement)), 16) +
                        cell(" " + n.displacementBy, 14) + cell(figure(units.Force(n.rx)), 16) +
                        cell(" " + n.rxBy, 14) + cell(figure(units.Force(n.ry)), 16) + " " + n.ryBy;
     while (!line.empty() && line.back() == ' ') line.pop_back();

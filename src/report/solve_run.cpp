@@ -119,6 +119,7 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
   bool caseColumn = false;                  // a model's rows name their case
   std::string envelopeBars, envelopeNodes;  // a model's envelopes
   bool anyFailed = false;
+  int documents = 0;  // in a JSON list of several
   const auto sink = [&destination](std::string_view piece) { destination(piece); };
   if (request.format == SolveFormat::Json && several) destination("[");
   for (std::size_t k = 0; k < request.files.size(); ++k) {
@@ -156,7 +157,7 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
         // A model that cannot be read has nothing to show; a failed solve is told
         // in JSON as a structure's is.
         if (request.format == SolveFormat::Json && !model->modelError) {
-          if (several) destination(k > 0 ? ",\n" : "\n");
+          if (several) destination(documents++ > 0 ? ",\n" : "\n");
           WriteModelJson(*model, sink, several ? file : "");
         }
         continue;
@@ -198,7 +199,7 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
     if (several) leading.push_back(file);
     switch (request.format) {
       case SolveFormat::Json:
-        if (several) destination(k > 0 ? ",\n" : "\n");
+        if (several) destination(documents++ > 0 ? ",\n" : "\n");
         if (model) {
           WriteModelJson(*model, sink, several ? file : "");
         } else {
