@@ -9,6 +9,7 @@ import csv
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -301,7 +302,14 @@ def test_pictures_are_truss_solves(format, tmp_path, truss_solve):
          ".picture(sys.argv[2], path=sys.argv[3])", HOWE, format, tmp_path / "module"],
         capture_output=True, text=True)
     assert drawn.returncode == 0, drawn.stderr
-    assert (tmp_path / "module").read_bytes() == (tmp_path / "tool").read_bytes()
+    assert without_date((tmp_path / "module").read_bytes()) == \
+        without_date((tmp_path / "tool").read_bytes())
+
+
+def without_date(picture):
+    """A PDF carries the time it was made: the same picture made a second
+    later differs there alone."""
+    return re.sub(rb"/CreationDate \(D:[^)]*\)", b"/CreationDate ()", picture)
 
 
 def test_notebook_shows_the_picture():
