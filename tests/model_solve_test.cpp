@@ -144,6 +144,22 @@ TEST(ModelSolve, SelfWeightOfASymmetricTrussRestsHalfOnEachSupport) {
   EXPECT_NEAR(r.nodes[0].rx, 0, 1E-9 * weight);
 }
 
+// Names are the model's own: a case named with a quote is still a key of the
+// combination's factors in the JSON.
+TEST(ModelSolve, TheJsonNamesCasesAsTheModelDoes) {
+  json model = json::parse(ReadFile(kExamples / "roof-cases.json"));
+  model["loadCases"][1]["name"] = "snow \"heavy\"";
+  model["combinations"] =
+      json::array({{{"name", "ULS"}, {"factors", {{"dead", 1.35}, {"snow \"heavy\"", 1.5}}}}});
+  const ModelOutcome solved = SolveModelText(model.dump(), Precision::Double);
+  ASSERT_TRUE(solved.Solved()) << solved.failure.message;
+  std::string text;
+  WriteModelJson(solved, [&text](std::string_view piece) { text += piece; });
+  const json written = json::parse(text);
+  EXPECT_EQ(written["cases"][1]["name"], "snow \"heavy\"");
+  EXPECT_EQ(written["combinations"][0]["factors"]["snow \"heavy\""], 1.5);
+}
+
 TEST(ModelSolve, AHundredCasesTakeOneFactorization) {
   json model = json::parse(ReadFile(kExamples / "roof-cases.json"));
   model.erase("combinations");

@@ -11,6 +11,9 @@ namespace truss {
 
 namespace {
 
+// With the overloads below for the program's whole numbers and floats.
+using truss::AppendMember;
+
 // The program's own keys need no escapes.
 void Key(std::string& out, std::string_view key) {
   out += '"';
@@ -18,30 +21,20 @@ void Key(std::string& out, std::string_view key) {
   out += "\":";
 }
 
-void Member(std::string& out, std::string_view key, double value) {
+void AppendMember(std::string& out, std::string_view key, float value) {
   Key(out, key);
   AppendJsonNumber(out, value);
 }
 
-void Member(std::string& out, std::string_view key, float value) {
-  Key(out, key);
-  AppendJsonNumber(out, value);
-}
-
-void Member(std::string& out, std::string_view key, long long value) {
+void AppendMember(std::string& out, std::string_view key, long long value) {
   Key(out, key);
   char buffer[24];
   const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, written.ptr);
 }
 
-void Member(std::string& out, std::string_view key, int value) {
-  Member(out, key, static_cast<long long>(value));
-}
-
-void Member(std::string& out, std::string_view key, const std::string& text) {
-  Key(out, key);
-  out += nlohmann::json(text).dump();
+void AppendMember(std::string& out, std::string_view key, int value) {
+  AppendMember(out, key, static_cast<long long>(value));
 }
 
 // A result as held: the single-precision solve's are floats (a reaction or a
@@ -50,28 +43,28 @@ struct Results {
   bool single;
   void operator()(std::string& out, std::string_view key, double value) const {
     if (single) {
-      Member(out, key, static_cast<float>(value));
+      AppendMember(out, key, static_cast<float>(value));
     } else {
-      Member(out, key, value);
+      AppendMember(out, key, value);
     }
   }
 };
 
 void NodeJson(std::string& out, const NodeReport& r, Results result) {
   out += '{';
-  Member(out, "node", r.node);
+  AppendMember(out, "node", r.node);
   out += ',';
-  Member(out, "x", r.x);
+  AppendMember(out, "x", r.x);
   out += ',';
-  Member(out, "y", r.y);
+  AppendMember(out, "y", r.y);
   out += ',';
-  Member(out, "freeX", r.freeX);
+  AppendMember(out, "freeX", r.freeX);
   out += ',';
-  Member(out, "freeY", r.freeY);
+  AppendMember(out, "freeY", r.freeY);
   out += ',';
-  Member(out, "loadX", r.loadX);
+  AppendMember(out, "loadX", r.loadX);
   out += ',';
-  Member(out, "loadY", r.loadY);
+  AppendMember(out, "loadY", r.loadY);
   out += ',';
   result(out, "ux", r.ux);
   out += ',';
@@ -85,15 +78,15 @@ void NodeJson(std::string& out, const NodeReport& r, Results result) {
 
 void BarJson(std::string& out, const BarReport& r, Results result) {
   out += '{';
-  Member(out, "bar", r.bar);
+  AppendMember(out, "bar", r.bar);
   out += ',';
-  Member(out, "startNode", r.startNode);
+  AppendMember(out, "startNode", r.startNode);
   out += ',';
-  Member(out, "endNode", r.endNode);
+  AppendMember(out, "endNode", r.endNode);
   out += ',';
-  Member(out, "E", r.E);
+  AppendMember(out, "E", r.E);
   out += ',';
-  Member(out, "A", r.A);
+  AppendMember(out, "A", r.A);
   out += ',';
   result(out, "length", r.length);
   out += ',';
@@ -138,15 +131,15 @@ void WriteItems(const TextSink& sink, const std::vector<Item>& items, Results re
 void StaticsJson(std::string& out, const Diagnosis& d) {
   Key(out, "statics");
   out += '{';
-  Member(out, "bars", d.barCount);
+  AppendMember(out, "bars", d.barCount);
   out += ',';
-  Member(out, "reactions", d.reactionCount);
+  AppendMember(out, "reactions", d.reactionCount);
   out += ',';
-  Member(out, "nodes", d.nodeCount);
+  AppendMember(out, "nodes", d.nodeCount);
   out += ',';
-  Member(out, "degree", d.Degree());
+  AppendMember(out, "degree", d.Degree());
   out += ',';
-  Member(out, "text", StaticsText(d.Degree()));
+  AppendMember(out, "text", StaticsText(d.Degree()));
   out += '}';
 }
 
@@ -158,16 +151,16 @@ void WarningsJson(std::string& out, const Diagnosis& d) {
     if (!first) out += ',';
     first = false;
     out += '{';
-    Member(out, "kind", w.kind);
+    AppendMember(out, "kind", w.kind);
     out += ',';
-    Member(out, "text", w.text);
+    AppendMember(out, "text", w.text);
     if (w.node != 0) {
       out += ',';
-      Member(out, "node", w.node);
+      AppendMember(out, "node", w.node);
     }
     if (!w.direction.empty()) {
       out += ',';
-      Member(out, "direction", w.direction);
+      AppendMember(out, "direction", w.direction);
     }
     if (!w.bars.empty()) {
       out += ',';
@@ -186,12 +179,12 @@ void WarningsJson(std::string& out, const Diagnosis& d) {
 
 void FailureJson(std::string& out, const SolveOutcome& outcome) {
   const SolveFailure& failure = outcome.failure;
-  Member(out, "error", failure.message);
+  AppendMember(out, "error", failure.message);
   if (failure.node != 0) {
     out += ',';
-    Member(out, "node", failure.node);
+    AppendMember(out, "node", failure.node);
     out += ',';
-    Member(out, "direction", failure.direction);
+    AppendMember(out, "direction", failure.direction);
   }
   if (outcome.diagnosis) {
     out += ',';
@@ -202,6 +195,16 @@ void FailureJson(std::string& out, const SolveOutcome& outcome) {
 }
 
 }  // namespace
+
+void AppendMember(std::string& out, std::string_view key, double value) {
+  Key(out, key);
+  AppendJsonNumber(out, value);
+}
+
+void AppendMember(std::string& out, std::string_view key, const std::string& text) {
+  Key(out, key);
+  out += JsonString(text);
+}
 
 void WriteReportItems(const SolveReport& report, const TextSink& sink) {
   const Results result{report.precision == Precision::Single};
@@ -235,7 +238,7 @@ std::string JsonString(const std::string& text) {
 void WriteJson(const SolveOutcome& outcome, const TextSink& sink, const std::string& file) {
   std::string out = "{";
   if (!file.empty()) {
-    Member(out, "file", file);
+    AppendMember(out, "file", file);
     out += ',';
   }
   const char* end = file.empty() ? "}\n" : "}";
@@ -247,9 +250,9 @@ void WriteJson(const SolveOutcome& outcome, const TextSink& sink, const std::str
   }
   const SolveReport& report = *outcome.report;
   const Results result{report.precision == Precision::Single};
-  Member(out, "precision", std::string(result.single ? "single" : "double"));
+  AppendMember(out, "precision", std::string(result.single ? "single" : "double"));
   out += ",\"units\":{\"force\":\"N\",\"length\":\"m\",\"pressure\":\"Pa\"},";
-  Member(out, "dofCount", report.dofCount);
+  AppendMember(out, "dofCount", report.dofCount);
   if (outcome.diagnosis) {
     out += ',';
     StaticsJson(out, *outcome.diagnosis);
@@ -266,7 +269,7 @@ void WriteJson(const SolveOutcome& outcome, const TextSink& sink, const std::str
     out += "null";
   }
   out += ',';
-  Member(out, "residual", report.residual);
+  AppendMember(out, "residual", report.residual);
   if (outcome.diagnosis) {
     out += ',';
     WarningsJson(out, *outcome.diagnosis);

@@ -26,6 +26,11 @@ void WriteReportItems(const SolveReport& report, const TextSink& sink);
 std::string DiagnosisMembers(const Diagnosis& diagnosis);
 std::string FailureMembers(const SolveFailure& failure);
 
+// A member "key":value after `out`; the key is one of the program's own, which
+// need no escapes.
+void AppendMember(std::string& out, std::string_view key, double value);
+void AppendMember(std::string& out, std::string_view key, const std::string& text);
+
 // A JSON string of the text.
 std::string JsonString(const std::string& text);
 

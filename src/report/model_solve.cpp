@@ -223,28 +223,16 @@ void SolveDouble(const StructureModel& m, ModelOutcome& outcome) {
   outcome.envelope = EnvelopeOf(outcome.results, m.cases.size());
 }
 
-void Member(std::string& out, const char* key, double value) {
-  out += '"';
-  out += key;
-  out += "\":";
-  AppendJsonNumber(out, value);
-}
-
-void Member(std::string& out, const char* key, const std::string& text) {
-  out += '"';
-  out += key;
-  out += "\":";
-  out += JsonString(text);
-}
-
 void WriteResult(const NamedResult& r, const TextSink& sink) {
   std::string out = "{";
-  Member(out, "name", r.name);
+  AppendMember(out, "name", r.name);
   if (r.combination) {
     out += ",\"factors\":{";
     for (std::size_t k = 0; k < r.factors.size(); ++k) {
       if (k > 0) out += ',';
-      Member(out, r.factors[k].first.c_str(), r.factors[k].second);
+      // The key is the case's name, as the model gave it.
+      out += JsonString(r.factors[k].first) + ':';
+      AppendJsonNumber(out, r.factors[k].second);
     }
     out += '}';
   }
@@ -252,7 +240,7 @@ void WriteResult(const NamedResult& r, const TextSink& sink) {
   sink(out);
   WriteReportItems(r.report, sink);
   out = ",";
-  Member(out, "residual", r.report.residual);
+  AppendMember(out, "residual", r.report.residual);
   out += '}';
   sink(out);
 }
@@ -265,13 +253,13 @@ std::string EnvelopeJson(const Envelope& e) {
     const BarEnvelope& b = e.bars[k];
     if (k > 0) out += ',';
     out += "{\"bar\":" + std::to_string(b.bar) + ',';
-    Member(out, "tension", b.tension);
+    AppendMember(out, "tension", b.tension);
     out += ',';
-    Member(out, "tensionBy", b.tensionBy);
+    AppendMember(out, "tensionBy", b.tensionBy);
     out += ',';
-    Member(out, "compression", b.compression);
+    AppendMember(out, "compression", b.compression);
     out += ',';
-    Member(out, "compressionBy", b.compressionBy);
+    AppendMember(out, "compressionBy", b.compressionBy);
     out += '}';
   }
   out += "],\"nodes\":[";
@@ -279,17 +267,17 @@ std::string EnvelopeJson(const Envelope& e) {
     const NodeEnvelope& n = e.nodes[k];
     if (k > 0) out += ',';
     out += "{\"node\":" + std::to_string(n.node) + ',';
-    Member(out, "displacement", n.displacement);
+    AppendMember(out, "displacement", n.displacement);
     out += ',';
-    Member(out, "displacementBy", n.displacementBy);
+    AppendMember(out, "displacementBy", n.displacementBy);
     out += ',';
-    Member(out, "rx", n.rx);
+    AppendMember(out, "rx", n.rx);
     out += ',';
-    Member(out, "rxBy", n.rxBy);
+    AppendMember(out, "rxBy", n.rxBy);
     out += ',';
-    Member(out, "ry", n.ry);
+    AppendMember(out, "ry", n.ry);
     out += ',';
-    Member(out, "ryBy", n.ryBy);
+    AppendMember(out, "ryBy", n.ryBy);
     out += '}';
   }
   return out + "]}";
@@ -343,7 +331,7 @@ const NamedResult* FindResult(const ModelOutcome& outcome, const std::string& na
 void WriteModelJson(const ModelOutcome& outcome, const TextSink& sink, const std::string& file) {
   std::string out = "{";
   if (!file.empty()) {
-    Member(out, "file", file);
+    AppendMember(out, "file", file);
     out += ',';
   }
   const char* end = file.empty() ? "}\n" : "}";
@@ -354,17 +342,18 @@ void WriteModelJson(const ModelOutcome& outcome, const TextSink& sink, const std
     return;
   }
   const SolveReport& first = outcome.results.front().report;
-  Member(out, "precision", std::string(first.precision == Precision::Single ? "single" : "double"));
+  AppendMember(out, "precision",
+               std::string(first.precision == Precision::Single ? "single" : "double"));
   out += ",\"units\":{\"force\":\"N\",\"length\":\"m\",\"pressure\":\"Pa\"},";
   if (!outcome.title.empty()) {
-    Member(out, "title", outcome.title);
+    AppendMember(out, "title", outcome.title);
     out += ',';
   }
   out += "\"dofCount\":" + std::to_string(first.dofCount);
   out += ",\"factorizations\":" + std::to_string(outcome.factorizations);
   if (first.accuracy) {
     out += ',';
-    Member(out, "accuracy", *first.accuracy);
+    AppendMember(out, "accuracy", *first.accuracy);
   }
   out += ",\"cases\":[";
   sink(out);

@@ -23,7 +23,6 @@ constexpr double kAboveMargin = 95;
 constexpr double kBelowMargin = 115;
 constexpr double kArrowLength = 46;
 constexpr double kArrowFontSize = 11;
-constexpr double kLegendFontSize = 12;
 // The drawing's size: a bar of median length is drawn this long, within these
 // bounds of the whole drawing.
 constexpr double kMedianBarPoints = 64;

@@ -78,6 +78,10 @@ struct PictureSupport {
   bool pin = true;
 };
 
+// The size of the legend's text: the layout leaves room for its two rows, the
+// drawing writes them.
+inline constexpr double kLegendFontSize = 12;
+
 struct LegendEntry {
   enum class Sample { Line, Dashes, Arrow } sample = Sample::Line;
   Ink ink = Ink::Text;

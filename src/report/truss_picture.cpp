@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kSans = "DejaVu Sans";
 constexpr const char* kMono = "DejaVu Sans Mono";
-constexpr double kLegendFontSize = 12;
 // An A4 page lying down, in points, and its margin.
 constexpr double kA4Long = 841.89, kA4Short = 595.28, kPageMargin = 32;
 // The largest side of an image cairo makes, in pixels.
