@@ -5,13 +5,21 @@ DEBIAN_PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev googletes
   libsdl2-dev nlohmann-json3-dev libcli11-dev libpng-dev libeigen3-dev clang libclang-rt-dev \
   xvfb xdotool x11-apps imagemagick librsvg2-bin python3 python3-numpy python3-scipy \
   libcairo2-dev fonts-dejavu-core poppler-utils desktop-file-utils man-db \
-  pybind11-dev python3-dev python3-pytest
+  pybind11-dev python3-dev python3-pytest \
+  emscripten chromium chromium-driver python3-selenium
 JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
+WEB_BUILD := build-web
+WEB_PORT ?= 8640
+# Debian's emscripten takes its JavaScript modules (acorn) from Debian's node
+# folder, which a node installed elsewhere that comes first on the PATH does not
+# search.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run install test test-plain test-asan bench fuzz screenshots format clean
+.PHONY: deps configure build run install web web-serve test test-plain test-asan bench fuzz \
+  screenshots format clean
 
 deps:
 	@missing=""; for p in $(DEBIAN_PACKAGES); do \
@@ -38,7 +46,20 @@ install: PREFIX ?= /usr/local
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
-test-plain: build
+# The program for the browser: $(WEB_BUILD)/web/ holds the page (index.html)
+# with its script and WebAssembly.
+web: deps
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The page on this machine only: http://127.0.0.1:$(WEB_PORT)/ (WEB_PORT=N to change).
+web-serve: web
+	@echo "truss in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/web
+
+# The plain build's tests include the page in a real browser.
+test-plain: build web
+	cmake -S . -B $(BUILD) -DTRUSS_WEB_DIR=$(CURDIR)/$(WEB_BUILD)/web >/dev/null
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 test-asan: deps
@@ -84,4 +105,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

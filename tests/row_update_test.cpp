@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace truss {
@@ -24,16 +25,20 @@ std::uint32_t Bits(float value) {
 // Updates copies of `row` both ways over all its entries and compares them.
 void ExpectSameAsExtended(const std::vector<float>& row, const std::vector<float>& pivot, float f,
                           const std::string& name) {
-  std::vector<float> fast = row, reference = row;
+  std::vector<float> reference = row;
   const int last = static_cast<int>(row.size()) - 1;
-  const RowUpdate a = EliminateSpan(fast.data(), pivot.data(), f, 0, last);
   const RowUpdate b = EliminateSpanExtended(reference.data(), pivot.data(), f, 0, last);
-  EXPECT_EQ(a.overflow, b.overflow) << name;
-  EXPECT_EQ(a.negativeZero, b.negativeZero) << name;
-  for (std::size_t j = 0; j < row.size(); ++j) {
-    ASSERT_EQ(Bits(fast[j]), Bits(reference[j]))
-        << name << ", entry " << j << ": " << row[j] << " - " << pivot[j] << " * " << f << " gave "
-        << fast[j] << " instead of " << reference[j];
+  for (const auto& [form, update] :
+       {std::pair{"vector", &EliminateSpan}, std::pair{"scalar double", &EliminateSpanDouble}}) {
+    std::vector<float> fast = row;
+    const RowUpdate a = update(fast.data(), pivot.data(), f, 0, last);
+    EXPECT_EQ(a.overflow, b.overflow) << name << " (" << form << ")";
+    EXPECT_EQ(a.negativeZero, b.negativeZero) << name << " (" << form << ")";
+    for (std::size_t j = 0; j < row.size(); ++j) {
+      ASSERT_EQ(Bits(fast[j]), Bits(reference[j]))
+          << name << " (" << form << "), entry " << j << ": " << row[j] << " - " << pivot[j]
+          << " * " << f << " gave " << fast[j] << " instead of " << reference[j];
+    }
   }
 }
 

@@ -15,6 +15,7 @@ LAYERS = {
     "base": [],
     "console": ["base"],
     "platform/sdl": ["base", "console"],
+    "platform/web": ["base", "console"],
     "model": ["base"],
     "draw": ["base", "console", "model"],
     "engine": ["base", "model"],

@@ -10,9 +10,29 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/printed_decimal.h"
+
 namespace truss {
 
 namespace {
+
+// Whether the standard library has std::to_chars and std::from_chars for
+// floating point; the C library's printf and strtof stand in where not.
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#define TRUSS_FLOAT_CHARCONV 1
+#else
+#define TRUSS_FLOAT_CHARCONV 0
+#endif
+
+std::size_t Scientific(double value, int digitsAfterPoint, char* buffer, std::size_t size) {
+#if TRUSS_FLOAT_CHARCONV
+  const auto result =
+      std::to_chars(buffer, buffer + size, value, std::chars_format::scientific, digitsAfterPoint);
+  return static_cast<std::size_t>(result.ptr - buffer);
+#else
+  return PrintScientific(value, digitsAfterPoint, buffer, size);
+#endif
+}
 
 constexpr int kSignificantDigits = 7;
 
@@ -74,9 +94,7 @@ std::string LeadingDigits(double magnitude, int count, int& firstExponent) {
   // has more than 767 significant digits).
   constexpr int kRounded = 24;
   char buffer[800];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                    std::chars_format::scientific, kRounded);
-  std::string_view printed(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  std::string_view printed(buffer, Scientific(magnitude, kRounded, buffer, sizeof buffer));
   auto collect = [&] {
     all.clear();
     const std::size_t e = printed.find('e');
@@ -130,11 +148,15 @@ std::string NumberText(float value) {
 
 double WrittenValue(float value) {
   if (!std::isfinite(value)) return value;
+#if TRUSS_FLOAT_CHARCONV
   char buffer[32];
   const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
   double result = 0;
   std::from_chars(buffer, written.ptr, result);
   return result;
+#else
+  return ShortestDecimalAsDouble(value);
+#endif
 }
 
 std::string SignificantText(double value) {
@@ -228,8 +250,12 @@ float ScanNumber(std::string_view text, std::size_t& length, bool& overflow) {
   length = i;
 
   float value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  (void)end;
+  std::errc error{};
+#if TRUSS_FLOAT_CHARCONV
+  error = std::from_chars(number.data(), number.data() + number.size(), value).ec;
+#else
+  error = ReadFloat(number, value);
+#endif
   if (error == std::errc::result_out_of_range) {
     // Beyond float: an overflow when the value is at least 1, else it becomes 0.
     const long long magnitude = pointPosition - firstNonzero + exponent;

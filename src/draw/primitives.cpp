@@ -22,7 +22,7 @@ constexpr int kBrightWhite = 15;
 // A symbol offset is added to the mapped pixel, never to the metres, and the sum
 // is rounded to float like every stored result.
 float Offset(float pixel, float offset) {
-  return Store(static_cast<long double>(pixel) + offset);
+  return Store(static_cast<Extended>(pixel) + offset);
 }
 
 }  // namespace

@@ -22,14 +22,14 @@ constexpr float kDefaultHeight = 8;
 // Each operation is rounded to float when stored, so a bar end, a circle centre and
 // a symbol corner at the same point always land on the same pixel.
 float Viewport::ToPixelX(float x) const {
-  const float scaled = Store(static_cast<long double>(scale) * x);
-  return Store(static_cast<long double>(scaled) + kLeftMargin);
+  const float scaled = Store(static_cast<Extended>(scale) * x);
+  return Store(static_cast<Extended>(scaled) + kLeftMargin);
 }
 
 float Viewport::ToPixelY(float y) const {
-  const float bottom = Store(static_cast<long double>(kScreenHeight) - kBottomMargin);
-  const float scaled = Store(static_cast<long double>(scale) * y);
-  return Store(static_cast<long double>(bottom) - scaled);
+  const float bottom = Store(static_cast<Extended>(kScreenHeight) - kBottomMargin);
+  const float scaled = Store(static_cast<Extended>(scale) * y);
+  return Store(static_cast<Extended>(bottom) - scaled);
 }
 
 Viewport ComputeViewport(float length, float height) {

@@ -7,12 +7,6 @@
 
 namespace truss {
 
-namespace {
-
-using Extended = long double;
-
-}  // namespace
-
 void BuildElementMatrices(const BarTable& bars, ElementTable& elements) {
   // Every table fresh and zero-filled, slot 0 included.
   const int count = bars.n;
@@ -32,7 +26,7 @@ void BuildElementMatrices(const BarTable& bars, ElementTable& elements) {
     const Extended x1 = bars.x1[i], y1 = bars.y1[i], x2 = bars.x2[i], y2 = bars.y2[i];
     const Extended E = bars.E[i], A = bars.A[i];
 
-    const float length = Store(std::sqrt((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2)));
+    const float length = Store(SquareRoot((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2)));
     elements.barLength[i] = length;
 
     // [[s, -s], [-s, s]]; the off-diagonal entries are their own quotient (-E)*A/L.

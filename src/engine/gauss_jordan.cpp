@@ -62,8 +62,6 @@ namespace truss {
 
 namespace {
 
-using Extended = long double;
-
 inline float Eliminated(float a, float b, float f) {
   return Store(static_cast<Extended>(a) - static_cast<Extended>(b) * f);
 }

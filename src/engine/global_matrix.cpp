@@ -30,6 +30,13 @@ bool MatrixBytes(int dofCount, std::size_t& bytes) {
 // Whether the machine can give `bytes` of memory at all: no more than it has and
 // no more than the process may map.
 bool MachineCanGive(std::size_t bytes) {
+#ifdef __EMSCRIPTEN__
+  // In the browser the memory grows on demand up to the page's limit, which the
+  // system's page count does not tell (it counts what has grown so far); a
+  // mapping beyond the limit fails as such.
+  (void)bytes;
+  return true;
+#else
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGE_SIZE);
   if (pages > 0 && pageSize > 0) {
@@ -46,6 +53,7 @@ bool MachineCanGive(std::size_t bytes) {
     return false;
   }
   return true;
+#endif
 }
 
 float* MapZeroed(std::size_t bytes) {

@@ -1,12 +1,13 @@
 #include "engine/node_numbering.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+
+#include "base/bit_cast.h"
 
 namespace truss {
 namespace {
@@ -27,8 +28,7 @@ Place PlaceOf(float x, float y) {
   if (std::isnan(x) || std::isnan(y)) return {0, false};
   if (x == 0) x = 0;  // -0 becomes +0
   if (y == 0) y = 0;
-  return {(std::uint64_t{std::bit_cast<std::uint32_t>(x)} << 32) | std::bit_cast<std::uint32_t>(y),
-          true};
+  return {(std::uint64_t{BitCast<std::uint32_t>(x)} << 32) | BitCast<std::uint32_t>(y), true};
 }
 
 bool Coincide(float xa, float ya, float xb, float yb) {
@@ -71,7 +71,9 @@ void SortByPlace(std::vector<PlacedEnd>& ends) {
   std::vector<PlacedEnd> sorted(ends.size());
   std::vector<std::size_t> start(std::size_t{1} << kDigitBits);
   for (int shift = 0; shift < 64; shift += kDigitBits) {
-    auto digit = [&](const PlacedEnd& end) { return (end.first >> shift) & kDigitMask; };
+    auto digit = [&](const PlacedEnd& end) {
+      return static_cast<std::size_t>((end.first >> shift) & kDigitMask);
+    };
     std::fill(start.begin(), start.end(), 0);
     for (const PlacedEnd& end : ends) ++start[digit(end)];
     if (start[digit(ends.front())] == ends.size()) continue;  // one digit for all

@@ -1,23 +1,35 @@
 #include "engine/row_update.h"
 
-#include <bit>
 #include <cstdint>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
+#include "base/bit_cast.h"
+#include "base/real.h"
+
 namespace truss {
 
 namespace {
 
-inline float ExtendedEntry(float a, float b, long double f, RowUpdate& update) {
-  const float r = static_cast<float>(static_cast<long double>(a) - static_cast<long double>(b) * f);
-  const auto bits = std::bit_cast<std::uint32_t>(r);
+inline float ExtendedEntry(float a, float b, Extended f, RowUpdate& update) {
+  const float r = static_cast<float>(static_cast<Extended>(a) - static_cast<Extended>(b) * f);
+  const auto bits = BitCast<std::uint32_t>(r);
   update.overflow |= (bits & 0x7fffffffu) >= 0x7f800000u;
   update.negativeZero |= bits == 0x80000000u;
   return r;
 }
+
+// The bits of a double that decide whether it rounds to float as the extended
+// result does (see the header).
+constexpr std::uint64_t kBelowFloat = 0x1fffffff;  // below a float's significand
+constexpr std::uint64_t kHalf = 0x10000000;        // a midpoint's bits there
+constexpr std::uint64_t kMagnitudeBits = 0x7fffffffffffffff;
+constexpr std::uint64_t kSmallestNormal = BitCast<std::uint64_t>(0x1p-126);
+constexpr std::uint64_t kLargestFloat =
+    BitCast<std::uint64_t>(static_cast<double>(0x1.fffffep127f));
+constexpr std::uint64_t kNegativeZero = BitCast<std::uint64_t>(-0.0);
 
 #if defined(__x86_64__)
 
@@ -26,15 +38,14 @@ inline float ExtendedEntry(float a, float b, long double f, RowUpdate& update) {
 __attribute__((target("avx2,fma"))) RowUpdate EliminateAvx2(float* row, const float* pivot, float f,
                                                             int from, int to) {
   RowUpdate update;
-  const long double fe = f;
+  const Extended fe = f;
   const __m256d multiplier = _mm256_set1_pd(f);
-  const __m256i below = _mm256_set1_epi64x(0x1fffffff);  // below a float's significand
-  const __m256i half = _mm256_set1_epi64x(0x10000000);   // a midpoint's bits there
-  const __m256i magnitudeBits = _mm256_set1_epi64x(0x7fffffffffffffff);
-  const __m256i smallestNormal = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(0x1p-126));
-  const __m256i largestFloat =
-      _mm256_set1_epi64x(std::bit_cast<std::int64_t>(static_cast<double>(0x1.fffffep127f)));
-  const __m256i negativeZero = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(-0.0));
+  const __m256i below = _mm256_set1_epi64x(static_cast<std::int64_t>(kBelowFloat));
+  const __m256i half = _mm256_set1_epi64x(static_cast<std::int64_t>(kHalf));
+  const __m256i magnitudeBits = _mm256_set1_epi64x(static_cast<std::int64_t>(kMagnitudeBits));
+  const __m256i smallestNormal = _mm256_set1_epi64x(static_cast<std::int64_t>(kSmallestNormal));
+  const __m256i largestFloat = _mm256_set1_epi64x(static_cast<std::int64_t>(kLargestFloat));
+  const __m256i negativeZero = _mm256_set1_epi64x(static_cast<std::int64_t>(kNegativeZero));
   const __m256i zero = _mm256_setzero_si256();
   __m256i negativeZeros = zero;
   int j = from;
@@ -72,8 +83,28 @@ bool HasAvx2() {
 
 RowUpdate EliminateSpanExtended(float* row, const float* pivot, float f, int from, int to) {
   RowUpdate update;
-  const long double fe = f;
+  const Extended fe = f;
   for (int j = from; j <= to; ++j) row[j] = ExtendedEntry(row[j], pivot[j], fe, update);
+  return update;
+}
+
+RowUpdate EliminateSpanDouble(float* row, const float* pivot, float f, int from, int to) {
+  RowUpdate update;
+  const Extended fe = f;
+  const double fd = f;
+  for (int j = from; j <= to; ++j) {
+    // b * f is exact in double, so d is a - b * f rounded once.
+    const double d = static_cast<double>(row[j]) - static_cast<double>(pivot[j]) * fd;
+    const auto bits = BitCast<std::uint64_t>(d);
+    const std::uint64_t magnitude = bits & kMagnitudeBits;
+    if ((bits & kBelowFloat) == kHalf || (magnitude != 0 && magnitude < kSmallestNormal) ||
+        magnitude > kLargestFloat) {
+      row[j] = ExtendedEntry(row[j], pivot[j], fe, update);
+      continue;
+    }
+    update.negativeZero |= bits == kNegativeZero;
+    row[j] = static_cast<float>(d);
+  }
   return update;
 }
 
@@ -83,7 +114,7 @@ RowUpdate EliminateSpan(float* row, const float* pivot, float f, int from, int t
   static const bool avx2 = HasAvx2();
   if (avx2) return EliminateAvx2(row, pivot, f, from, to);
 #endif
-  return EliminateSpanExtended(row, pivot, f, from, to);
+  return EliminateSpanDouble(row, pivot, f, from, to);
 }
 
 }  // namespace truss

@@ -11,16 +11,10 @@
 
 namespace truss {
 
-namespace {
-
-using Extended = long double;
-
-}  // namespace
-
 float RoundTo7Decimals(float value) {
   // floorl on the extended value: |value| * 1E7 can be far beyond any integer type.
   const Extended scaled = static_cast<Extended>(value) * 1E7 + 0.5;
-  return Store(std::floor(scaled) / static_cast<Extended>(1E7));
+  return Store(Floor(scaled) / static_cast<Extended>(1E7));
 }
 
 void NumberDofs(const BarTable& bars, const NodeTable& nodes, SolverTables& solver) {

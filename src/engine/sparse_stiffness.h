@@ -67,7 +67,10 @@ enum class BarStiffness { Signed, Magnitude };
 // The upper triangle of the stiffness of equations 1..size, each equation at its
 // place in the fill-reducing order.
 struct SparseStiffness {
-  using Index = std::int64_t;
+  // Eigen's own index, as wide as the machine's addresses (64 bits here, 32 in
+  // the browser): Eigen's storage takes no index wider than its own, and an
+  // index of that width counts every entry that fits in memory.
+  using Index = Eigen::Index;
   using Matrix = Eigen::SparseMatrix<double, Eigen::ColMajor, Index>;
   Matrix upper;
   std::vector<int> position;  // equation 1..size -> row and column (from 0)

@@ -16,8 +16,8 @@ double WholeNumber(float value) {
 }
 
 double LoadEntryCount(const LoadList& loads) {
-  const float sum = Store(static_cast<long double>(loads.xLoadCount) +
-                          static_cast<long double>(loads.yLoadCount));
+  const float sum =
+      Store(static_cast<Extended>(loads.xLoadCount) + static_cast<Extended>(loads.yLoadCount));
   return sum >= 1 ? WholeNumber(sum) : 0;
 }
 

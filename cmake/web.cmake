@@ -1,0 +1,58 @@
+# The program in the browser, built with emscripten (make web): the layers of the
+# interactive program and the browser's front end, in one page with its script
+# and its WebAssembly.  Nothing here downloads: Eigen's headers come from the
+# Debian package, and the page stores its files in the browser (IndexedDB).
+
+# The program's ends unwind by exception, and the waits for a key yield to the
+# browser by Asyncify: both must be on in every object.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+find_path(TRUSS_EIGEN_INCLUDE Eigen/SparseCholesky PATHS /usr/include/eigen3 NO_CMAKE_FIND_ROOT_PATH
+          REQUIRED)
+add_library(truss_eigen INTERFACE)
+target_include_directories(truss_eigen SYSTEM INTERFACE ${TRUSS_EIGEN_INCLUDE})
+
+truss_layer(truss_base base)
+# The screen's PNG (truss-play's) is not part of the page.
+truss_layer(truss_console console truss_base LEAVE_OUT screen_dump.cpp)
+truss_layer(truss_model model truss_base)
+truss_layer(truss_draw draw truss_base truss_console truss_model)
+truss_layer(truss_engine engine truss_base truss_model truss_eigen)
+truss_layer(truss_screens screens truss_base truss_console truss_model truss_draw truss_engine)
+truss_layer(truss_program program truss_screens)
+truss_layer(truss_platform_web platform/web truss_base truss_console)
+
+set(TRUSS_WEB_DIR ${CMAKE_BINARY_DIR}/web)
+file(GLOB TRUSS_WEB_EXAMPLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.kce)
+set(TRUSS_WEB_PAGE ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js
+                   ${CMAKE_SOURCE_DIR}/web/page.css)
+
+add_executable(truss tools/truss_web_main.cpp)
+target_link_libraries(truss PRIVATE truss_program truss_platform_web)
+truss_target_options(truss)
+set_target_properties(truss PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TRUSS_WEB_DIR} SUFFIX .js)
+target_link_options(
+  truss PRIVATE
+  -sASYNCIFY
+  # Room for the call stack of a stage waiting for a key, unwound while it waits.
+  -sASYNCIFY_STACK_SIZE=262144
+  -sALLOW_MEMORY_GROWTH=1
+  -sMAXIMUM_MEMORY=2147483648
+  -sENVIRONMENT=web
+  -sEXPORTED_RUNTIME_METHODS=FS
+  -lidbfs.js
+  --pre-js ${CMAKE_SOURCE_DIR}/web/storage.js)
+# The example structures, which the first start puts into the browser's folder.
+foreach(example ${TRUSS_WEB_EXAMPLES})
+  get_filename_component(name ${example} NAME)
+  target_link_options(truss PRIVATE "SHELL:--embed-file ${example}@/examples/${name}")
+endforeach()
+set_property(TARGET truss APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/storage.js
+                                                       ${TRUSS_WEB_EXAMPLES})
+
+# The page beside the program.
+add_custom_target(truss_web_page ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TRUSS_WEB_PAGE} ${TRUSS_WEB_DIR}
+  DEPENDS ${TRUSS_WEB_PAGE})
+add_dependencies(truss truss_web_page)
