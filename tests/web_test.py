@@ -4,8 +4,9 @@ script, its canvas compared pixel for pixel with truss-play's picture of the
 same keys; then a structure saved, the page reloaded and the structure loaded
 back; then a file uploaded, opened in the program and downloaded again.
 
-Prints how long the first picture took after the page began to load and how
-long each key took to reach the canvas (measured, not asserted).
+Prints how long the first picture took after the page began to load, how long
+each key took to reach the canvas, and the longest the page's timer waited
+during the long solve (measured, not asserted).
 
 Usage: web_test.py WEB_DIR TRUSS_PLAY EXAMPLES_DIR KEYS_FILE...
 Exit status 0 when every check passes, 1 on a failure (the pictures of a failed
@@ -160,6 +161,15 @@ class Page:
         self.key_to_picture.extend(times)
         return keys
 
+    def wait_for_structure(self, name):
+        """Until an uploaded file is in the program's folder."""
+        deadline = time.monotonic() + ANSWER_SECONDS
+        while name not in self.browser.execute_script("return Module.trussStorage.structures()"):
+            if time.monotonic() > deadline:
+                raise Failure("the upload of %s did not arrive: %s" % (
+                    name, self.browser.find_element(By.ID, "status").text))
+            time.sleep(0.05)
+
     def canvas_rgb(self):
         """The canvas's 640 x 480 pixels as RGB bytes."""
         data = self.browser.execute_script("""
@@ -261,20 +271,23 @@ def check_upload_and_download(page, truss_play, examples, work, downloads):
     expected = play_rgb(truss_play, folder, load, work, "upload")
 
     page.load(fresh=True)
-    page.browser.find_element(By.ID, "upload").send_keys(upload)
-    deadline = time.monotonic() + ANSWER_SECONDS
-    while "Uploaded.kce" not in page.browser.execute_script(
+    # A name the program's line input cannot take is refused, and says why.
+    refused = os.path.join(work, "a,b.kce")
+    shutil.copy(source, refused)
+    page.browser.find_element(By.ID, "upload").send_keys(refused)
+    status = page.browser.find_element(By.ID, "status").text
+    if "could not open this name" not in status or "a,b.kce" in page.browser.execute_script(
             "return Module.trussStorage.structures()"):
-        if time.monotonic() > deadline:
-            raise Failure("the upload did not arrive: %s" % page.browser.find_element(
-                By.ID, "status").text)
-        time.sleep(0.05)
+        raise Failure("a,b.kce was not refused: %r" % status)
+    page.browser.find_element(By.ID, "upload").send_keys(upload)
+    page.wait_for_structure("Uploaded.kce")
     page.type(load)
     compare(page, expected, work, "upload")
 
     page.browser.find_element(By.CSS_SELECTOR, "#structures option[value='Uploaded.kce']").click()
     page.browser.find_element(By.ID, "download").click()
     target = os.path.join(downloads, "Uploaded.kce")
+    deadline = time.monotonic() + ANSWER_SECONDS
     while not os.path.exists(target):
         if time.monotonic() > deadline:
             raise Failure("the download did not arrive in %s" % downloads)
@@ -283,6 +296,66 @@ def check_upload_and_download(page, truss_play, examples, work, downloads):
         if got.read() != sent.read():
             raise Failure("the downloaded file differs from the uploaded one")
     print("uploaded, opened and downloaded: Uploaded.kce")
+
+
+def lattice_file(columns, rows):
+    """A structure file of a lattice of columns x rows square panels of 1 m with
+    one diagonal each, its bars column by column (the nodes numbered as their
+    places first appear); the left edge fixed, -1000 N down at the right edge."""
+    bars = []
+    for i in range(columns + 1):
+        bars += [(i, j, i, j + 1) for j in range(rows)]
+        if i < columns:
+            bars += [(i, j, i + 1, j) for j in range(rows + 1)]
+            bars += [(i, j, i + 1, j + 1) for j in range(rows)]
+    number = {}
+    for x1, y1, x2, y2 in bars:
+        for place in ((x1, y1), (x2, y2)):
+            number.setdefault(place, len(number) + 1)
+    left = [number[(0, j)] for j in range(rows + 1)]
+    right = [number[(columns, j)] for j in range(rows + 1)]
+    lines = [" 2.1E+11 ", " .001 ", " %d " % len(bars)]
+    lines += [" %d , %d , %d , %d , 2.1E+11 , .001 " % bar for bar in bars]
+    lines += [" 1 ", " %d " % len(left)] + [" %d " % n for n in left]
+    lines += [" %d " % len(left)] + [" %d " % n for n in left]
+    lines += [" 0 ", " %d " % len(right)] + ["y, %d ,-1000 " % n for n in right]
+    return "\r\n".join(lines) + "\r\n"
+
+
+def check_long_solve(page, truss_play, work):
+    """The page keeps answering while the program solves a large structure: its
+    own timer fires throughout, and the results are truss-play's."""
+    folder = os.path.join(work, "lattice")
+    os.makedirs(folder)
+    path = os.path.join(folder, "lattice.kce")
+    with open(path, "w", encoding="ascii", newline="") as structure:
+        structure.write(lattice_file(194, 26))
+    keys = ["F4", "lattice", "Enter", "F10", "F10", "Up"]
+    expected = play_rgb(truss_play, folder, keys, work, "lattice")
+
+    page.load(fresh=True)
+    page.browser.find_element(By.ID, "upload").send_keys(path)
+    page.wait_for_structure("lattice.kce")
+    typed = page.type(keys[:4])
+    page.browser.execute_script("""
+        window.ticks = [performance.now()];
+        window.tickTimer = setInterval(() => ticks.push(performance.now()), 50);""")
+    typed = page.type(keys[4:5], typed)
+    ticks = page.browser.execute_script("clearInterval(tickTimer); return ticks")
+    page.type(keys[5:], typed)
+    compare(page, expected, work, "lattice")
+    took = ticks[-1] - ticks[0]
+    gaps = [b - a for a, b in zip(ticks, ticks[1:])] or [took]
+    print("solved 15,352 bars in about %.0f ms; the page's timer waited %.0f ms at most"
+          % (took, max(gaps)))
+    # A page that froze during the solve has one gap as long as the solve; one
+    # that answers has gaps of a few turns of its 50 ms timer, and one longer
+    # while the dense matrix of 10,500 equations is cleared (a third of the
+    # solve here).  A machine that solves it in a few turns shows nothing
+    # either way.
+    if took >= 400 and max(gaps) > 0.75 * took:
+        raise Failure("the page did not answer for %.0f ms of a %.0f ms solve" % (
+            max(gaps), took))
 
 
 def main(argv):
@@ -310,6 +383,7 @@ def main(argv):
         check_scripts(page, truss_play, examples, keys_files, work)
         check_save_and_reload(page, truss_play, work)
         check_upload_and_download(page, truss_play, examples, work, downloads)
+        check_long_solve(page, truss_play, work)
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1

@@ -82,17 +82,18 @@
   }
 
   // The name under which an uploaded file is kept, or null with the reason
-  // said: NAME.kce, NAME being what can be typed in the program (printable
-  // ASCII, no blank at either end, which the program's line input drops).
+  // said: NAME.kce, NAME being what can be typed in the program's line input
+  // (printable ASCII without a comma or a quote, which end or open an item,
+  // and without a blank at either end, which the input drops).
   function structureName(fileName) {
     var match = /^(.*)\.kce$/i.exec(fileName);
     if (match === null) {
       say(fileName + ': only structure files NAME.kce can be uploaded');
       return null;
     }
-    if (!/^[!-~]([ -~]*[!-~])?$/.test(match[1]) || match[1].indexOf('/') >= 0) {
+    if (!/^[!-~]([ -~]*[!-~])?$/.test(match[1]) || /[,"\/]/.test(match[1])) {
       say(fileName + ': the program could not open this name; rename the file ' +
-          '(letters, digits and signs without accents)');
+          '(letters without accents, digits, blanks inside, no comma or quote)');
       return null;
     }
     return match[1] + '.kce';

@@ -36,6 +36,20 @@ EM_ASYNC_JS(void, truss_wait_for_key, (int ms), {
   });
 });
 
+// Gives the browser one turn: its events, and a picture when one is due.  A
+// message to itself rather than a timer, which the browser would hold back
+// for some milliseconds each time.
+EM_ASYNC_JS(void, truss_yield, (), {
+  await new Promise(function(resolve) {
+    var channel = new MessageChannel();
+    channel.port1.onmessage = function() {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(0);
+  });
+});
+
 // Ends a wait for a key.
 EM_JS(void, truss_key_arrived, (), {
   if (Module.trussWake) Module.trussWake();
@@ -118,7 +132,7 @@ std::string WebFrontEnd::WaitKey() {
 
 void WebFrontEnd::KeepAlive() {
   // A turn for the browser: it draws, and keys typed meanwhile wait in pending_.
-  emscripten_sleep(0);
+  truss_yield();
 }
 
 void WebFrontEnd::Show(const Screen& screen) {
