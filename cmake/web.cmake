@@ -51,8 +51,10 @@ endforeach()
 set_property(TARGET truss APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/storage.js
                                                        ${TRUSS_WEB_EXAMPLES})
 
-# The page beside the program.
+# The page beside the program, with the program's icon.
 add_custom_target(truss_web_page ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TRUSS_WEB_PAGE} ${TRUSS_WEB_DIR}
-  DEPENDS ${TRUSS_WEB_PAGE})
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/doc/icons/truss.svg
+          ${TRUSS_WEB_DIR}/icon.svg
+  DEPENDS ${TRUSS_WEB_PAGE} ${CMAKE_SOURCE_DIR}/doc/icons/truss.svg)
 add_dependencies(truss truss_web_page)

@@ -234,6 +234,44 @@ def check_scripts(page, truss_play, examples, keys_files, work):
         print("same pixels: %s" % name)
 
 
+def check_page(page, examples):
+    """The first start has the examples; the picture is scaled by the largest
+    whole number that fits; F12 ends the program, the page says so and starts
+    it again."""
+    page.load(fresh=True)
+    given = page.browser.execute_script("return Module.trussStorage.structures()")
+    wanted = sorted(name for name in os.listdir(examples) if name.endswith(".kce"))
+    if given != wanted:
+        raise Failure("the first start gave %s, not the examples %s" % (given, wanted))
+    for width, height, scale in ((700, 760, 1), (1400, 1300, 2)):
+        page.browser.set_window_size(width, height)
+        shown = page.browser.execute_script("""
+            const canvas = document.getElementById('canvas');
+            return [innerWidth, innerHeight, canvas.clientWidth, canvas.clientHeight];""")
+        if shown[2:] != [640 * scale, 480 * scale]:
+            raise Failure("a %d x %d page shows the picture %d x %d, not scaled by %d" % (
+                shown[0], shown[1], shown[2], shown[3], scale))
+    page.browser.set_window_size(1400, 1100)
+    ActionChains(page.browser).send_keys(Keys.F12).perform()
+    deadline = time.monotonic() + ANSWER_SECONDS
+    while not page.browser.execute_script("return Module.trussPage.finished === true"):
+        if time.monotonic() > deadline:
+            raise Failure("F12 did not end the program")
+        time.sleep(0.05)
+    text = page.browser.find_element(By.ID, "ended-text").text
+    if text != "The program has ended.":
+        raise Failure("after F12 the page says %r" % text)
+    page.browser.find_element(By.ID, "again").click()
+    deadline = time.monotonic() + ANSWER_SECONDS
+    while page.browser.execute_script(
+            "return !window.Module || !Module.trussPage || Module.trussPage.finished === true "
+            "|| !Module.trussPage.keys.waiting"):
+        if time.monotonic() > deadline:
+            raise Failure("Start again did not start the program again")
+        time.sleep(0.05)
+    print("examples given, picture scaled by 1 and 2, ended by F12 and started again")
+
+
 def check_save_and_reload(page, truss_play, work):
     """A structure saved in the page is there after a reload, and loads back."""
     build = ["F3", "9", "Enter", "4", "Enter", "Enter", ".001", "Enter",
@@ -380,10 +418,18 @@ def main(argv):
         return 1
     page = Page(browser, "http://127.0.0.1:%d" % server.server_port)
     try:
+        check_page(page, examples)
         check_scripts(page, truss_play, examples, keys_files, work)
         check_save_and_reload(page, truss_play, work)
         check_upload_and_download(page, truss_play, examples, work, downloads)
         check_long_solve(page, truss_play, work)
+        # Nothing the page asked for failed to load, and the program wrote no
+        # error.  (The test's own visits to page.css, to clear the storage, make
+        # the browser look for /favicon.ico.)
+        problems = [entry["message"] for entry in browser.get_log("browser")
+                    if entry["level"] == "SEVERE" and "/favicon.ico" not in entry["message"]]
+        if problems:
+            raise Failure("the browser reported: %s" % "; ".join(problems))
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1
