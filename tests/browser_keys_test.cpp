@@ -44,6 +44,7 @@ TEST(BrowserKeys, EventsGiveTheWindowsKeyStrings) {
       {"-", none, "-"},
       {"~", none, "~"},
       {"@", altGr, "@"},  // AltGr reports Ctrl and Alt on some systems
+      {"s", altGr, keys.ctrlS},
       {"v", meta, ""},
       {"Tab", none, ""},
       {"Shift", none, ""},

@@ -46,6 +46,11 @@ TEST(PrintedDecimal, ShortestDecimalIsToCharsShortest) {
         << value;
   };
   for (const float value : made) check(value);
+  // Below a power of two the floats are twice as dense as above it.
+  for (int k = -149; k <= 127; ++k) {
+    check(std::ldexp(1.0f, k));
+    check(-std::ldexp(1.0f, k));
+  }
   for (int i = 0; i < 200000; ++i) {
     const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
     if (std::isfinite(value)) check(value);

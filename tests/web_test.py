@@ -252,6 +252,20 @@ def check_page(page, examples):
             raise Failure("a %d x %d page shows the picture %d x %d, not scaled by %d" % (
                 shown[0], shown[1], shown[2], shown[3], scale))
     page.browser.set_window_size(1400, 1100)
+
+    # A second page of the program in the same browser does not start: the two
+    # would undo each other's files.
+    first = page.browser.current_window_handle
+    page.browser.switch_to.new_window("tab")
+    page.browser.get(page.address + "/index.html")
+    time.sleep(1)
+    second = page.browser.execute_script(
+        "return [Module.trussPage.timing.firstPicture, document.getElementById('status').textContent]")
+    page.browser.close()
+    page.browser.switch_to.window(first)
+    if second[0] is not None or "open in another tab" not in second[1]:
+        raise Failure("a second page started beside the first: %s" % second)
+
     ActionChains(page.browser).send_keys(Keys.F12).perform()
     deadline = time.monotonic() + ANSWER_SECONDS
     while not page.browser.execute_script("return Module.trussPage.finished === true"):
@@ -269,7 +283,8 @@ def check_page(page, examples):
         if time.monotonic() > deadline:
             raise Failure("Start again did not start the program again")
         time.sleep(0.05)
-    print("examples given, picture scaled by 1 and 2, ended by F12 and started again")
+    print("examples given, picture scaled by 1 and 2, a second page refused, ended by F12 and "
+          "started again")
 
 
 def check_save_and_reload(page, truss_play, work):
@@ -309,14 +324,15 @@ def check_upload_and_download(page, truss_play, examples, work, downloads):
     expected = play_rgb(truss_play, folder, load, work, "upload")
 
     page.load(fresh=True)
-    # A name the program's line input cannot take is refused, and says why.
-    refused = os.path.join(work, "a,b.kce")
-    shutil.copy(source, refused)
-    page.browser.find_element(By.ID, "upload").send_keys(refused)
-    status = page.browser.find_element(By.ID, "status").text
-    if "could not open this name" not in status or "a,b.kce" in page.browser.execute_script(
-            "return Module.trussStorage.structures()"):
-        raise Failure("a,b.kce was not refused: %r" % status)
+    # Names the program's line input cannot take are refused, and say why.
+    for name in ("a,b.kce", "n" * 47 + ".kce"):
+        refused = os.path.join(work, name)
+        shutil.copy(source, refused)
+        page.browser.find_element(By.ID, "upload").send_keys(refused)
+        status = page.browser.find_element(By.ID, "status").text
+        if "could not open this name" not in status or name in page.browser.execute_script(
+                "return Module.trussStorage.structures()"):
+            raise Failure("%s was not refused: %r" % (name, status))
     page.browser.find_element(By.ID, "upload").send_keys(upload)
     page.wait_for_structure("Uploaded.kce")
     page.type(load)

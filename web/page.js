@@ -10,6 +10,9 @@
   var statusText = document.getElementById('status');
   var structures = document.getElementById('structures');
   var kLargestFile = 16 * 1024 * 1024;  // the largest structure file the program reads
+  // The longest name the program's line input takes after its prompt
+  // "zadej jmeno souboru (bez pripony):" (34 columns of 80).
+  var kLongestName = 46;
 
   function say(text) {
     statusText.textContent = text;
@@ -63,6 +66,18 @@
       say('The browser does not keep the files: ' + error);
     },
 
+    openElsewhere: function () {
+      say('The program is open in another tab or window of this browser: close it, then reload ' +
+          'this page (two open at once would undo each other\'s files).');
+    },
+
+    // Whether a key belongs to the program: not while one of the page's own
+    // controls has the keyboard.
+    keysForProgram: function () {
+      var focused = document.activeElement;
+      return !(focused && focused.closest && focused.closest('#bar, #ended'));
+    },
+
     filesChanged: function () {
       listStructures();
     }
@@ -83,17 +98,20 @@
 
   // The name under which an uploaded file is kept, or null with the reason
   // said: NAME.kce, NAME being what can be typed in the program's line input
-  // (printable ASCII without a comma or a quote, which end or open an item,
-  // and without a blank at either end, which the input drops).
+  // (printable ASCII without a comma, which ends an item, without a blank at
+  // either end, which the input drops, and no longer than its row leaves room
+  // for).
   function structureName(fileName) {
     var match = /^(.*)\.kce$/i.exec(fileName);
     if (match === null) {
       say(fileName + ': only structure files NAME.kce can be uploaded');
       return null;
     }
-    if (!/^[!-~]([ -~]*[!-~])?$/.test(match[1]) || /[,"\/]/.test(match[1])) {
+    if (!/^[!-~]([ -~]*[!-~])?$/.test(match[1]) || /[,\/]/.test(match[1]) ||
+        match[1].length > kLongestName) {
       say(fileName + ': the program could not open this name; rename the file ' +
-          '(letters without accents, digits, blanks inside, no comma or quote)');
+          '(letters without accents, digits, blanks inside, no comma, at most ' + kLongestName +
+          ' characters before .kce)');
       return null;
     }
     return match[1] + '.kce';
@@ -125,6 +143,9 @@
     });
   });
 
+  // A chooser closed without a file gives the keyboard back to the program.
+  document.getElementById('upload').addEventListener('cancel', function () { canvas.focus(); });
+
   document.getElementById('download').addEventListener('click', function () {
     canvas.focus();
     var name = structures.value;
@@ -146,7 +167,13 @@
   structures.addEventListener('focus', listStructures);
   structures.addEventListener('change', function () { canvas.focus(); });
   document.getElementById('again').addEventListener('click', function () {
-    Module.trussStorage.settled().then(function () { window.location.reload(); });
+    Module.trussStorage.settled().then(function (failure) {
+      if (failure) {
+        say('The files could not be stored (' + failure + '): download them before you reload');
+        return;
+      }
+      window.location.reload();
+    });
   });
 
   window.Module = {
@@ -154,7 +181,13 @@
     trussPage: page,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.error(text); },
+    // The folder is there (read back from storage) from here on: until then
+    // the buttons wait.
     onRuntimeInitialized: function () {
+      ['upload', 'download', 'structures'].forEach(function (id) {
+        document.getElementById(id).disabled = false;
+      });
+      document.getElementById('upload-label').classList.remove('disabled');
       listStructures();
       canvas.focus();
     }

@@ -1,16 +1,36 @@
 // The structure files' folder /truss, kept in the browser's IndexedDB: read back
 // before the program starts, and written back whenever its files change (the
-// program asks at each wait for a key, the page after an upload).  Runs inside
-// the program's script, before it starts.
+// program asks each time it has handled the keys typed so far, the page after
+// an upload).  Runs inside the program's script, before it starts.
+//
+// A store makes IndexedDB a copy of this page's folder, so two pages of the
+// program open at once would undo each other's files: the first page holds a
+// lock for its lifetime, and another one does not start while it does.
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   FS.mkdir('/truss');
   FS.mount(IDBFS, {}, '/truss');
   addRunDependency('truss-storage');
-  FS.syncfs(true, function (error) {
-    if (error) Module.trussPage.storageFailed(error);
-    Module.trussStorage.stored = Module.trussStorage.signature();
-    removeRunDependency('truss-storage');
+  function readBack() {
+    FS.syncfs(true, function (error) {
+      if (error) Module.trussPage.storageFailed(error);
+      Module.trussStorage.stored = Module.trussStorage.signature();
+      removeRunDependency('truss-storage');
+    });
+  }
+  if (!navigator.locks) {
+    // Without the lock (a page not served from a secure address) the page
+    // cannot tell whether another one is open.
+    readBack();
+    return;
+  }
+  navigator.locks.request('truss-storage', { ifAvailable: true }, function (lock) {
+    if (lock === null) {
+      Module.trussPage.openElsewhere();
+      return undefined;  // the program does not start here
+    }
+    readBack();
+    return new Promise(function () {});  // held until the page goes
   });
 });
 
@@ -20,6 +40,7 @@ Module.trussStorage = {
   busy: false,
   again: false,
   waiters: [],
+  failure: null,  // why the last store failed, until one succeeds
 
   // The names, sizes and times of the folder's files: what a store must match.
   signature: function () {
@@ -49,7 +70,14 @@ Module.trussStorage = {
     storage.busy = true;
     FS.syncfs(false, function (error) {
       storage.busy = false;
-      if (error) Module.trussPage.storageFailed(error);
+      if (error) {
+        // Tried again at the next change, or by settled().
+        storage.stored = '';
+        storage.failure = error;
+        Module.trussPage.storageFailed(error);
+      } else {
+        storage.failure = null;
+      }
       if (storage.again) {
         storage.again = false;
         storage.store();
@@ -57,16 +85,17 @@ Module.trussStorage = {
       }
       var waiters = storage.waiters;
       storage.waiters = [];
-      waiters.forEach(function (resolve) { resolve(); });
+      waiters.forEach(function (settle) { settle(storage.failure); });
     });
   },
 
-  // Resolves when every change so far is in IndexedDB.
+  // Resolves when every change so far is in IndexedDB, with null, or with the
+  // error of a store that failed.
   settled: function () {
     var storage = this;
     storage.storeIfChanged();
-    if (!storage.busy) return Promise.resolve();
-    return new Promise(function (resolve) { storage.waiters.push(resolve); });
+    if (!storage.busy) return Promise.resolve(storage.failure);
+    return new Promise(function (settle) { storage.waiters.push(settle); });
   },
 
   // The structure files, by name.

@@ -15,26 +15,67 @@ std::size_t PrintScientific(double value, int digitsAfterPoint, char* buffer, st
   return std::min(static_cast<std::size_t>(written), size - 1);
 }
 
+namespace {
+
+// The decimal digits × 10^exponent as text that strtof and strtod read.
+std::string DecimalText(unsigned long long digits, int exponent) {
+  return std::to_string(digits) + "e" + std::to_string(exponent);
+}
+
+}  // namespace
+
 double ShortestDecimalAsDouble(float value) {
-  // The correctly rounded decimal of p significant digits is the nearest of
-  // them; the first p at which it reads back is the shortest (9 always do).
-  char buffer[32];
-  int digits = 1;
-  for (; digits < 9; ++digits) {
-    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, static_cast<double>(value));
-    if (std::strtof(buffer, nullptr) == value) break;
+  const float magnitude = std::fabs(value);
+  const double sign = std::signbit(value) ? -1.0 : 1.0;
+  if (magnitude == 0) return sign * 0.0;
+  // For each count p of significant digits, the nearest decimal of p digits is
+  // the correctly rounded one; where it does not read back, its neighbours
+  // may (below a power of two the floats are twice as dense as above, so the
+  // interval that reads back is lopsided).  The first p with one that reads
+  // back is the shortest; of its candidates the nearest is taken (9 digits
+  // always read back).
+  std::string chosen;
+  unsigned long long chosenDigits = 0;
+  int chosenExponent = 0;
+  for (int p = 1; p <= 9 && chosen.empty(); ++p) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*e", p - 1, static_cast<double>(magnitude));
+    unsigned long long nearest = 0;
+    for (const char* c = buffer; *c != 'e'; ++c) {
+      if (*c >= '0' && *c <= '9') nearest = nearest * 10 + static_cast<unsigned>(*c - '0');
+    }
+    const int exponent = std::atoi(std::strchr(buffer, 'e') + 1) - (p - 1);
+    double bestDistance = 0;
+    for (const unsigned long long digits : {nearest, nearest + 1, nearest - 1}) {
+      if (digits == 0) continue;
+      const std::string text = DecimalText(digits, exponent);
+      if (std::strtof(text.c_str(), nullptr) != magnitude) continue;
+      const double distance = std::fabs(std::strtod(text.c_str(), nullptr) - magnitude);
+      if (chosen.empty() || distance < bestDistance) {
+        chosen = text;
+        chosenDigits = digits;
+        chosenExponent = exponent;
+        bestDistance = distance;
+      }
+      if (digits == nearest) break;  // the nearest reads back: none is nearer
+    }
   }
-  std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, static_cast<double>(value));
   // std::to_chars writes an integer in fixed form, all its digits exact, where
   // that is no longer than the scientific form: such a value reads back as the
   // float itself.
-  const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
-  if (exponent >= digits - 1) {
-    const int fixedLength = exponent + 1;
-    const int scientificLength = digits + (digits > 1 ? 1 : 0) + 2 + (exponent >= 100 ? 3 : 2);
+  while (chosenDigits % 10 == 0) {
+    chosenDigits /= 10;
+    ++chosenExponent;
+  }
+  const int digits = static_cast<int>(std::to_string(chosenDigits).size());
+  const int first = chosenExponent + digits - 1;  // the power of ten of the first digit
+  if (chosenExponent >= 0) {
+    const int fixedLength = first + 1;
+    const int scientificLength =
+        digits + (digits > 1 ? 1 : 0) + 2 + (std::abs(first) >= 100 ? 3 : 2);
     if (fixedLength <= scientificLength) return static_cast<double>(value);
   }
-  return std::strtod(buffer, nullptr);
+  return sign * std::strtod(chosen.c_str(), nullptr);
 }
 
 std::errc ReadFloat(std::string_view text, float& value) {

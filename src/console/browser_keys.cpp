@@ -35,7 +35,7 @@ std::string BrowserKeyString(std::string_view key, BrowserModifiers modifiers,
   // non-ASCII character is longer in UTF-8, and "Shift", "Tab" are names).
   if (key.size() != 1 || key[0] < 32 || key[0] > 126) return {};
   if (modifiers.meta) return {};
-  if (modifiers.ctrl && !modifiers.alt) {
+  if (modifiers.ctrl) {
     switch (key[0]) {
       case 's':
       case 'S':
@@ -47,7 +47,9 @@ std::string BrowserKeyString(std::string_view key, BrowserModifiers modifiers,
       case 'Y':
         return keys.ctrlY;
       default:
-        return {};
+        // Ctrl with Alt is AltGr where the system reports it so: its character.
+        if (!modifiers.alt) return {};
+        break;
     }
   }
   return std::string(key);

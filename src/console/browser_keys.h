@@ -1,9 +1,11 @@
 // The program's key strings for a browser's keyboard events, as the window maps
 // its keys: function keys, arrows, Esc, Enter and Backspace by name whatever
 // the modifiers; Ctrl with S, X or Y as those commands (by the key's character,
-// so by the keyboard layout); any other printable character as itself, unless
-// Ctrl (without Alt, which with Ctrl is AltGr on some systems) or Meta is held.
-// Platform-free: the names are those of KeyboardEvent.key.
+// so by the keyboard layout); any other printable character as itself, but
+// nothing with Ctrl alone held.  Two differences, for the browser's sake: Ctrl
+// with Alt types its character (that is AltGr on some systems, where the
+// window's keyboard reports no Ctrl), and a key with Meta (Cmd) is left to the
+// browser.  Platform-free: the names are those of KeyboardEvent.key.
 #pragma once
 
 #include <string>

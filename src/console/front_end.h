@@ -1,6 +1,7 @@
 // What the screen model needs from a real or scripted display and keyboard: the
 // next key string, and showing a finished framebuffer.  Implemented by the SDL
-// window (the only code that sees SDL) and by the script front end.
+// window (the only code that sees SDL), by the browser's page (the only code
+// that sees emscripten) and by the script front end.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // The storage of the augmented global matrix: one anonymous private mapping whose
-// pages the system gives as zeros and commits only when written.
+// pages the system gives as zeros and commits only when written.  (In the
+// browser the mapping is memory taken and cleared at once.)
 
 #include <sys/mman.h>
 #include <sys/resource.h>

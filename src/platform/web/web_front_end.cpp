@@ -50,6 +50,12 @@ EM_ASYNC_JS(void, truss_yield, (), {
   });
 });
 
+// Whether the page gives the key to the program (not while one of its own
+// controls has the keyboard).
+EM_JS(int, truss_keys_for_program, (), {
+  return Module.trussPage.keysForProgram() ? 1 : 0;
+});
+
 // Ends a wait for a key.
 EM_JS(void, truss_key_arrived, (), {
   if (Module.trussWake) Module.trussWake();
@@ -89,6 +95,7 @@ WebFrontEnd::~WebFrontEnd() {
 
 int WebFrontEnd::OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* self) {
   auto& frontEnd = *static_cast<WebFrontEnd*>(self);
+  if (truss_keys_for_program() == 0) return EM_FALSE;
   const BrowserModifiers modifiers{event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0};
   std::string key = BrowserKeyString(event->key, modifiers, frontEnd.keys_);
   if (key.empty()) return EM_FALSE;  // the browser keeps it (Tab, Ctrl+R, ...)
