@@ -308,5 +308,82 @@ TEST(StiffnessFactor, PivotLimit) {
   EXPECT_EQ(f.equation, 2) << "a zero diagonal";
 }
 
+// A long lattice of more than 50,000 equations keeps its order along its
+// length and is factorized as a band: its solution is that of the general
+// sparse factorization of the same matrix, and so is a mechanism's first
+// failing pivot (a panel without its diagonal).
+TEST(StiffnessFactor, TheBandOfALongStructureSolvesAsTheSparseFactor) {
+  Truss lattice = Lattice(2000, 12);
+  const TrussTables t = MakeTables(lattice);
+  const SparseStiffness banded =
+      AssembleSparseStiffness(t.bars, t.nodes, t.numbering, BarStiffness::Signed);
+  ASSERT_GE(banded.Size(), 50000);
+  ASSERT_GE(banded.band, 1) << "not placed as a band";
+  EXPECT_LE(banded.band, 2 * (12 + 2) + 1);
+  SparseStiffness general = banded;
+  general.band = -1;
+
+  std::vector<double> load(static_cast<std::size_t>(banded.Size()) + 1);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> force(-1000, 1000);
+  for (std::size_t e = 1; e < load.size(); ++e) load[e] = force(random);
+  std::vector<double> byBand = load, bySparse = load;
+  StiffnessFactor bandFactor, sparseFactor;
+  ASSERT_EQ(bandFactor.Factorize(banded, kDoublePivotFraction).status,
+            Factorization::Status::Rigid);
+  ASSERT_EQ(sparseFactor.Factorize(general, kDoublePivotFraction).status,
+            Factorization::Status::Rigid);
+  bandFactor.Solve(byBand);
+  sparseFactor.Solve(bySparse);
+  // The cantilever 2000 panels long is ill-conditioned (about 1E8): the two
+  // solutions agree to its round-off, and both leave residuals as small.
+  auto residual = [&](const std::vector<double>& u) {
+    std::vector<double> r(static_cast<std::size_t>(banded.Size()), 0.0);
+    for (int column = 0; column < banded.Size(); ++column) {
+      for (SparseStiffness::Matrix::InnerIterator it(banded.upper, column); it; ++it) {
+        const auto row = static_cast<std::size_t>(it.row()), col = static_cast<std::size_t>(column);
+        const auto eRow = static_cast<std::size_t>(banded.equation[row]);
+        const auto eCol = static_cast<std::size_t>(banded.equation[col]);
+        r[row] += it.value() * u[eCol];
+        if (row != col) r[col] += it.value() * u[eRow];
+      }
+    }
+    double largestResidual = 0;
+    for (std::size_t p = 0; p < r.size(); ++p) {
+      largestResidual = std::max(
+          largestResidual, std::abs(r[p] - load[static_cast<std::size_t>(banded.equation[p])]));
+    }
+    return largestResidual;
+  };
+  double largest = 0;
+  for (const double u : bySparse) largest = std::max(largest, std::abs(u));
+  for (std::size_t e = 1; e < load.size(); ++e) {
+    ASSERT_NEAR(byBand[e], bySparse[e], 1e-5 * largest) << "equation " << e;
+  }
+  EXPECT_LT(residual(byBand), 1e-6 * 1000) << "the band's residual";
+  EXPECT_LE(residual(byBand), 10 * residual(bySparse) + 1e-9);
+
+  // Without the diagonals of a column of panels in the middle, the lattice
+  // can shear there.
+  Truss broken = lattice;
+  std::erase_if(broken.members, [&](const TrussMember& m) {
+    const TrussPoint &a = broken.points[static_cast<std::size_t>(m.a)],
+                     &b = broken.points[static_cast<std::size_t>(m.b)];
+    return a.x != b.x && a.y != b.y && std::min(a.x, b.x) == 1000;
+  });
+  ASSERT_EQ(broken.members.size(), lattice.members.size() - 12);
+  const TrussTables bt = MakeTables(broken);
+  const SparseStiffness brokenBand =
+      AssembleSparseStiffness(bt.bars, bt.nodes, bt.numbering, BarStiffness::Magnitude);
+  ASSERT_GE(brokenBand.band, 1);
+  SparseStiffness brokenGeneral = brokenBand;
+  brokenGeneral.band = -1;
+  StiffnessFactor a, b;
+  const Factorization fa = a.Factorize(brokenBand), fb = b.Factorize(brokenGeneral);
+  EXPECT_EQ(fa.status, Factorization::Status::Mechanism);
+  EXPECT_EQ(fa.status, fb.status);
+  EXPECT_EQ(fa.equation, fb.equation);
+}
+
 }  // namespace
 }  // namespace truss::testing

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <numeric>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "base/number_text.h"
 
 namespace truss {
@@ -26,11 +30,32 @@ void CodeNumbers(const NodeTable& nodes, const SolverTables& numbering, int bar,
   code[3] = numbering.dofY[At(end)];
 }
 
+// The banded factorization is taken for a structure of at least this many
+// equations (below, either way takes milliseconds, and the results stay those
+// of the minimum degree order), when its nodes in the order of their places
+// along x or along y are never more than this many places apart along a bar.
+constexpr int kBandedSize = 50000;
+constexpr SparseStiffness::Index kBandedNodeWidth = 64;
+
+// The largest distance in `rank` between the two ends of a bar.
+SparseStiffness::Index NodeBandwidth(const BarTable& bars, const NodeTable& nodes,
+                                     const std::vector<SparseStiffness::Index>& rank) {
+  SparseStiffness::Index width = 0;
+  for (int bar = 1; bar <= bars.n; ++bar) {
+    const auto a = rank[At(nodes.startNode[At(bar)])], b = rank[At(nodes.endNode[At(bar)])];
+    if (a >= 0 && b >= 0) width = std::max(width, a > b ? a - b : b - a);
+  }
+  return width;
+}
+
 // Places the equations 1..size node by node, x before y, the nodes in a
-// fill-reducing order: approximate minimum degree on the graph of the nodes and
-// their bars (half the size of the equations' graph, and a quarter of its
-// edges), taken from the nodes in the order of their places.
-// Returns the nodes with equations in that order.
+// fill-reducing order.  A long structure whose nodes by their places along x
+// (or y) stay close along every bar (a girder, a lattice strip) keeps that
+// order, and its matrix is factorized as a band (SparseStiffness::band).
+// Otherwise approximate minimum degree on the graph of the nodes and their
+// bars (half the size of the equations' graph, and a quarter of its edges),
+// taken from the nodes in the order of their places.  Returns the nodes with
+// equations in that order.
 std::vector<int> PlaceEquations(const BarTable& bars, const NodeTable& nodes,
                                 const SolverTables& numbering, int size, SparseStiffness& matrix) {
   auto counted = [&](int node) {
@@ -52,6 +77,46 @@ std::vector<int> PlaceEquations(const BarTable& bars, const NodeTable& nodes,
   const auto placed = static_cast<SparseStiffness::Index>(order.size());
   std::vector<SparseStiffness::Index> rank(At(nodes.nodeCount + 1), -1);
   for (SparseStiffness::Index r = 0; r < placed; ++r) rank[At(order[At(static_cast<int>(r))])] = r;
+
+  matrix.position.assign(At(size + 1), -1);
+  matrix.equation.clear();
+  matrix.equation.reserve(At(size));
+  std::vector<int> sequence;
+  sequence.reserve(order.size());
+  auto place = [&](int node) {
+    sequence.push_back(node);
+    for (const int e : {numbering.dofX[At(node)], numbering.dofY[At(node)]}) {
+      if (e == 0 || e > size) continue;
+      matrix.position[At(e)] = static_cast<int>(matrix.equation.size());
+      matrix.equation.push_back(e);
+    }
+  };
+  if (size >= kBandedSize) {
+    bool narrow = NodeBandwidth(bars, nodes, rank) <= kBandedNodeWidth;
+    if (!narrow) {
+      std::vector<int> byY = order;
+      std::sort(byY.begin(), byY.end(), [&](int a, int b) {
+        const float ya = nodes.nodeY[At(a)], yb = nodes.nodeY[At(b)];
+        if (ya != yb) return ya < yb;
+        const float xa = nodes.nodeX[At(a)], xb = nodes.nodeX[At(b)];
+        if (xa != xb) return xa < xb;
+        return a < b;
+      });
+      std::vector<SparseStiffness::Index> rankByY(At(nodes.nodeCount + 1), -1);
+      for (SparseStiffness::Index r = 0; r < placed; ++r) {
+        rankByY[At(byY[At(static_cast<int>(r))])] = r;
+      }
+      if (NodeBandwidth(bars, nodes, rankByY) <= kBandedNodeWidth) {
+        order.swap(byY);
+        narrow = true;
+      }
+    }
+    if (narrow) {
+      for (const int node : order) place(node);
+      matrix.band = 0;  // measured once the matrix is assembled
+      return sequence;
+    }
+  }
 
   using Pattern = Eigen::SparseMatrix<double, Eigen::ColMajor, SparseStiffness::Index>;
   std::vector<Eigen::Triplet<double, SparseStiffness::Index>> links;
@@ -80,19 +145,8 @@ std::vector<int> PlaceEquations(const BarTable& bars, const NodeTable& nodes,
     return static_cast<double>(degree[static_cast<std::size_t>(node)]) <= dense;
   });
 
-  matrix.position.assign(At(size + 1), -1);
-  matrix.equation.clear();
-  matrix.equation.reserve(At(size));
-  std::vector<int> sequence;
-  sequence.reserve(order.size());
   for (SparseStiffness::Index k = 0; k < placed; ++k) {
-    const int node = order[static_cast<std::size_t>(elimination.indices()[k])];
-    sequence.push_back(node);
-    for (const int e : {numbering.dofX[At(node)], numbering.dofY[At(node)]}) {
-      if (e == 0 || e > size) continue;
-      matrix.position[At(e)] = static_cast<int>(matrix.equation.size());
-      matrix.equation.push_back(e);
-    }
+    place(order[static_cast<std::size_t>(elimination.indices()[k])]);
   }
   return sequence;
 }
@@ -242,8 +296,51 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
     }
   }
   upper.finalize();
+  if (matrix.band >= 0) {
+    for (SparseStiffness::Index column = 0; column < upper.outerSize(); ++column) {
+      for (SparseStiffness::Matrix::InnerIterator it(upper, column); it; ++it) {
+        matrix.band = std::max(matrix.band, static_cast<int>(column - it.row()));
+      }
+    }
+  }
   return matrix;
 }
+
+namespace {
+
+// row[0..count) -= f * l[0..count): the band's update, one row at a time, in
+// the widest vectors the processor has.
+void SubtractMultipleSse(double* row, const double* l, double f, int count) {
+  Eigen::Map<Eigen::VectorXd>(row, count).noalias() -=
+      f * Eigen::Map<const Eigen::VectorXd>(l, count);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,fma"))) void SubtractMultipleAvx2(double* row, const double* l,
+                                                              double f, int count) {
+  const __m256d multiplier = _mm256_set1_pd(f);
+  int t = 0;
+  for (; t + 4 <= count; t += 4) {
+    _mm256_storeu_pd(
+        row + t, _mm256_fnmadd_pd(multiplier, _mm256_loadu_pd(l + t), _mm256_loadu_pd(row + t)));
+  }
+  for (; t < count; ++t) row[t] -= f * l[t];
+}
+#endif
+
+void SubtractMultiple(double* row, const double* l, double f, int count) {
+#if defined(__x86_64__)
+  // What the processor can do does not change while the program runs.
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (avx2) {
+    SubtractMultipleAvx2(row, l, f, count);
+    return;
+  }
+#endif
+  SubtractMultipleSse(row, l, f, count);
+}
+
+}  // namespace
 
 struct StiffnessFactor::Impl {
   // The equations are placed in a fill-reducing order already.
@@ -251,7 +348,76 @@ struct StiffnessFactor::Impl {
                         Eigen::NaturalOrdering<SparseStiffness::Index>>
       ldlt;
   std::vector<int> position;
+
+  // LDL^T of a band, for a matrix in a banded order: row k holds the entries
+  // (k, k..k + band) of the upper triangle, then of L^T beside the pivot.
+  bool banded = false;
+  int size = 0;
+  int band = 0;
+  std::vector<double> rows;
+  std::vector<double> pivot;
+
+  Factorization FactorizeBand(const SparseStiffness& matrix, double pivotFraction);
+  void SolveBand(Eigen::VectorXd& x) const;
 };
+
+Factorization StiffnessFactor::Impl::FactorizeBand(const SparseStiffness& matrix,
+                                                   double pivotFraction) {
+  banded = true;
+  size = matrix.Size();
+  band = matrix.band;
+  const auto width = At(band + 1);
+  rows.assign(At(size) * width, 0.0);
+  pivot.assign(At(size), 0.0);
+  const SparseStiffness::Matrix& upper = matrix.upper;
+  for (SparseStiffness::Index column = 0; column < upper.outerSize(); ++column) {
+    for (SparseStiffness::Matrix::InnerIterator it(upper, column); it; ++it) {
+      rows[At(static_cast<int>(it.row())) * width + At(static_cast<int>(column - it.row()))] =
+          it.value();
+    }
+  }
+  std::vector<double> diagonal(At(size));
+  for (int k = 0; k < size; ++k) diagonal[At(k)] = rows[At(k) * width];
+  std::vector<double> l(width);
+  for (int k = 0; k < size; ++k) {
+    double* own = &rows[At(k) * width];
+    const double d = own[0];
+    const int equation = matrix.equation[At(k)];
+    // The same test as the minimum degree order's, pivot by pivot in order.
+    if (!Finite(d)) return {Factorization::Status::NotFinite, equation};
+    if (diagonal[At(k)] == 0 || d < 0 || d <= pivotFraction * diagonal[At(k)]) {
+      return {Factorization::Status::Mechanism, equation};
+    }
+    pivot[At(k)] = d;
+    const int reach = std::min(band, size - 1 - k);
+    for (int t = 1; t <= reach; ++t) l[At(t)] = own[t] / d;
+    for (int s = 1; s <= reach; ++s) {
+      const double f = own[s];
+      if (f == 0) continue;
+      SubtractMultiple(&rows[At(k + s) * width], &l[At(s)], f, reach - s + 1);
+    }
+    for (int t = 1; t <= reach; ++t) own[t] = l[At(t)];
+  }
+  return {};
+}
+
+void StiffnessFactor::Impl::SolveBand(Eigen::VectorXd& x) const {
+  const auto width = At(band + 1);
+  for (int k = 0; k < size; ++k) {
+    const double* own = &rows[At(k) * width];
+    const double xk = x[k];
+    const int reach = std::min(band, size - 1 - k);
+    for (int t = 1; t <= reach; ++t) x[k + t] -= own[t] * xk;
+  }
+  for (int k = 0; k < size; ++k) x[k] /= pivot[At(k)];
+  for (int k = size - 1; k >= 0; --k) {
+    const double* own = &rows[At(k) * width];
+    const int reach = std::min(band, size - 1 - k);
+    double sum = x[k];
+    for (int t = 1; t <= reach; ++t) sum -= own[t] * x[k + t];
+    x[k] = sum;
+  }
+}
 
 StiffnessFactor::StiffnessFactor() : impl_(std::make_unique<Impl>()) {}
 StiffnessFactor::~StiffnessFactor() = default;
@@ -262,6 +428,7 @@ Factorization StiffnessFactor::Factorize(const SparseStiffness& matrix, double p
   impl_->position = matrix.position;
   const int size = matrix.Size();
   if (size == 0) return {};
+  if (matrix.band >= 0) return impl_->FactorizeBand(matrix, pivotFraction);
   auto& ldlt = impl_->ldlt;
   ldlt.compute(matrix.upper);
   // The factorization stops at a zero pivot; the pivots after it mean nothing,
@@ -287,6 +454,11 @@ void StiffnessFactor::Solve(std::vector<double>& rhs) const {
   if (size <= 0) return;
   Eigen::VectorXd b(size);
   for (int e = 1; e <= size; ++e) b[position[At(e)]] = rhs[At(e)];
+  if (impl_->banded) {
+    impl_->SolveBand(b);
+    for (int e = 1; e <= size; ++e) rhs[At(e)] = b[position[At(e)]];
+    return;
+  }
   const Eigen::VectorXd x = impl_->ldlt.solve(b);
   for (int e = 1; e <= size; ++e) rhs[At(e)] = x[position[At(e)]];
 }

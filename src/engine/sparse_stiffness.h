@@ -75,6 +75,10 @@ struct SparseStiffness {
   Matrix upper;
   std::vector<int> position;  // equation 1..size -> row and column (from 0)
   std::vector<int> equation;  // row and column -> equation
+  // In an order that keeps the matrix a narrow band: the largest distance of an
+  // entry from the diagonal (the factorization then works on the band); -1
+  // in a minimum degree order.
+  int band = -1;
 
   int Size() const { return static_cast<int>(equation.size()); }
 };
