@@ -37,6 +37,27 @@ void CodeNumbers(const NodeTable& nodes, const SolverTables& numbering, int bar,
 constexpr int kBandedSize = 50000;
 constexpr SparseStiffness::Index kBandedNodeWidth = 64;
 
+// The nodes in the order of their places along x, then y (along y, then x
+// when `alongY`); equal places by number.
+void SortByPlace(std::vector<int>& order, const NodeTable& nodes, bool alongY) {
+  const std::vector<float>& first = alongY ? nodes.nodeY : nodes.nodeX;
+  const std::vector<float>& second = alongY ? nodes.nodeX : nodes.nodeY;
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    if (first[At(a)] != first[At(b)]) return first[At(a)] < first[At(b)];
+    if (second[At(a)] != second[At(b)]) return second[At(a)] < second[At(b)];
+    return a < b;
+  });
+}
+
+// Each node's place in `order` (-1 for a node not in it).
+std::vector<SparseStiffness::Index> RankOf(const std::vector<int>& order, int nodeCount) {
+  std::vector<SparseStiffness::Index> rank(At(nodeCount + 1), -1);
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    rank[At(order[r])] = static_cast<SparseStiffness::Index>(r);
+  }
+  return rank;
+}
+
 // The largest distance in `rank` between the two ends of a bar.
 SparseStiffness::Index NodeBandwidth(const BarTable& bars, const NodeTable& nodes,
                                      const std::vector<SparseStiffness::Index>& rank) {
@@ -67,16 +88,9 @@ std::vector<int> PlaceEquations(const BarTable& bars, const NodeTable& nodes,
   for (int node = 1; node <= nodes.nodeCount; ++node) {
     if (counted(node)) order.push_back(node);
   }
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    const float xa = nodes.nodeX[At(a)], xb = nodes.nodeX[At(b)];
-    if (xa != xb) return xa < xb;
-    const float ya = nodes.nodeY[At(a)], yb = nodes.nodeY[At(b)];
-    if (ya != yb) return ya < yb;
-    return a < b;
-  });
+  SortByPlace(order, nodes, false);
   const auto placed = static_cast<SparseStiffness::Index>(order.size());
-  std::vector<SparseStiffness::Index> rank(At(nodes.nodeCount + 1), -1);
-  for (SparseStiffness::Index r = 0; r < placed; ++r) rank[At(order[At(static_cast<int>(r))])] = r;
+  const std::vector<SparseStiffness::Index> rank = RankOf(order, nodes.nodeCount);
 
   matrix.position.assign(At(size + 1), -1);
   matrix.equation.clear();
@@ -95,18 +109,8 @@ std::vector<int> PlaceEquations(const BarTable& bars, const NodeTable& nodes,
     bool narrow = NodeBandwidth(bars, nodes, rank) <= kBandedNodeWidth;
     if (!narrow) {
       std::vector<int> byY = order;
-      std::sort(byY.begin(), byY.end(), [&](int a, int b) {
-        const float ya = nodes.nodeY[At(a)], yb = nodes.nodeY[At(b)];
-        if (ya != yb) return ya < yb;
-        const float xa = nodes.nodeX[At(a)], xb = nodes.nodeX[At(b)];
-        if (xa != xb) return xa < xb;
-        return a < b;
-      });
-      std::vector<SparseStiffness::Index> rankByY(At(nodes.nodeCount + 1), -1);
-      for (SparseStiffness::Index r = 0; r < placed; ++r) {
-        rankByY[At(byY[At(static_cast<int>(r))])] = r;
-      }
-      if (NodeBandwidth(bars, nodes, rankByY) <= kBandedNodeWidth) {
+      SortByPlace(byY, nodes, true);
+      if (NodeBandwidth(bars, nodes, RankOf(byY, nodes.nodeCount)) <= kBandedNodeWidth) {
         order.swap(byY);
         narrow = true;
       }
