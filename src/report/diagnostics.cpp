@@ -46,15 +46,30 @@ void DuplicateBars(const NodeTable& nodes, int barCount, Diagnosis& d) {
   struct Ends {
     int low, high, bar;
   };
-  std::vector<Ends> ends;
-  ends.reserve(At(barCount));
+  // In the order of (low, high, bar): counted out by the lower node in bar
+  // order (linear time for a million bars), then each node's few bars by the
+  // higher node.
+  std::vector<std::size_t> start(At(nodes.nodeCount + 2), 0);
   for (int i = 1; i <= barCount; ++i) {
     const int s = nodes.startNode[At(i)], e = nodes.endNode[At(i)];
-    if (s != e) ends.push_back({std::min(s, e), std::max(s, e), i});
+    if (s != e) ++start[At(std::min(s, e) + 1)];
   }
-  std::sort(ends.begin(), ends.end(), [](const Ends& a, const Ends& b) {
-    return std::tie(a.low, a.high, a.bar) < std::tie(b.low, b.high, b.bar);
-  });
+  for (std::size_t q = 1; q < start.size(); ++q) start[q] += start[q - 1];
+  std::vector<Ends> ends(start.back());
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (int i = 1; i <= barCount; ++i) {
+      const int s = nodes.startNode[At(i)], e = nodes.endNode[At(i)];
+      if (s != e) ends[next[At(std::min(s, e))]++] = {std::min(s, e), std::max(s, e), i};
+    }
+  }
+  for (std::size_t q = 0; q + 1 < start.size(); ++q) {
+    std::sort(ends.begin() + static_cast<std::ptrdiff_t>(start[q]),
+              ends.begin() + static_cast<std::ptrdiff_t>(start[q + 1]),
+              [](const Ends& a, const Ends& b) {
+                return std::tie(a.high, a.bar) < std::tie(b.high, b.bar);
+              });
+  }
   std::vector<Warning> found;
   std::size_t first = 0;  // the first bar of the group of equal ends
   for (std::size_t k = 1; k < ends.size(); ++k) {
