@@ -2,12 +2,17 @@
 // as a table, JSON, CSV or an SVG picture.  Everything but the command line lives
 // in the library.
 #include <CLI/CLI.hpp>
+#include <climits>
 #include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "report/solve_run.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -88,6 +93,15 @@ int main(int argc, char** argv) {
   // A pipe or FIFO whose reader has gone is a failed write with its message,
   // not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+  // A run over a large structure takes and frees blocks of hundreds of
+  // megabytes one after another (the tables, the matrix and its factor, the
+  // report): kept in the heap instead of being handed back to the system, a
+  // freed block serves the next without its pages being faulted in again
+  // (about a sixth of a million-bar run, for a fifth more peak memory).
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
   CLI::App app{"truss-solve"};
   app.set_help_flag();
   bool help = false, version = false;
