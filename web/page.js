@@ -50,6 +50,8 @@
       var now = performance.now();
       if (timing.firstPicture === null) timing.firstPicture = now;
       if (timing.lastKey !== null) {
+        // The latest thousands only: a long session keeps no growing list.
+        if (timing.keyToPicture.length >= 10000) timing.keyToPicture.shift();
         timing.keyToPicture.push(now - timing.lastKey);
         timing.lastKey = null;
       }
