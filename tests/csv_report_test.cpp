@@ -7,7 +7,6 @@
 // lines first, so that a fault of its own cannot hide one of the writer's.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +26,7 @@
 
 #include "support/play.h"
 #include "support/test_folder.h"
+#include "support/tool_run.h"
 
 namespace truss::testing {
 namespace {
@@ -354,29 +354,9 @@ void ExpectTable(const std::string& text, const json& items, const std::vector<C
   }
 }
 
-struct SolveRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // truss-solve with these arguments, its standard output and error kept in `dir`.
-SolveRun TrussSolve(const std::vector<std::string>& arguments, const fs::path& dir) {
-  const fs::path out = dir / "stdout", err = dir / "stderr";
-  std::string command = Quoted(std::string(TRUSS_BINARY_DIR) + "/truss-solve");
-  for (const std::string& a : arguments) command += " " + Quoted(a);
-  command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string()) + " </dev/null";
-  const int raw = std::system(command.c_str());
-  SolveRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = ReadFile(out);
-  run.err = ReadFile(err);
-  return run;
+ToolRun TrussSolve(const std::vector<std::string>& arguments, const fs::path& dir) {
+  return RunTool(fs::path(TRUSS_BINARY_DIR) / "truss-solve", arguments, dir);
 }
 
 struct Tables {
@@ -386,7 +366,7 @@ struct Tables {
 // The two files of --output, given with ".csv", which the names drop.
 Tables CsvFiles(std::vector<std::string> arguments, const fs::path& dir) {
   arguments.insert(arguments.begin(), {"--format", "csv", "--output", (dir / "run.csv").string()});
-  const SolveRun run = TrussSolve(arguments, dir);
+  const ToolRun run = TrussSolve(arguments, dir);
   if (run.status != 0 || !run.out.empty()) {
     ADD_FAILURE() << "exit " << run.status << "\n" << run.err << run.out;
     return {};
@@ -412,7 +392,7 @@ TEST_P(CsvOfExample, ReadsBackToTheJsonInTheUnitsAsked) {
   const bool single = std::string(precision) == "single";
   const TestFolder dir("csv");
 
-  const SolveRun j = TrussSolve({"--format", "json", "--precision", precision, example}, dir);
+  const ToolRun j = TrussSolve({"--format", "json", "--precision", precision, example}, dir);
   ASSERT_EQ(j.status, 0) << j.err;
   const json report = ParseKeepingNumberText(j.out);
   ASSERT_EQ(report.at("precision"), precision);
@@ -426,7 +406,7 @@ TEST_P(CsvOfExample, ReadsBackToTheJsonInTheUnitsAsked) {
   // Without --output: the same tables, one empty line between.
   std::vector<std::string> toStandardOutput = {"--format", "csv"};
   toStandardOutput.insert(toStandardOutput.end(), options.begin(), options.end());
-  const SolveRun out = TrussSolve(toStandardOutput, dir);
+  const ToolRun out = TrussSolve(toStandardOutput, dir);
   ASSERT_EQ(out.status, 0) << out.err;
   EXPECT_EQ(out.out, files.nodes + "\r\n" + files.bars);
 }

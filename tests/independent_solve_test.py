@@ -16,11 +16,11 @@ largest of each.  Exit 0 on agreement, 1 on a difference or a failed run, 77 whe
 numpy or scipy is not installed.
 """
 
-import json
 import os
-import subprocess
 import sys
 import tempfile
+
+from solve_checks import relative_difference, run_solver, told_figures
 
 try:
     import numpy as np
@@ -83,15 +83,6 @@ def structure_text(bars):
     for j in range(ROWS + 1):
         lines.append(f"y, {number[(COLUMNS, j)]} ,{LOAD_Y:g} ")
     return "\r\n".join(lines) + "\r\n"
-
-
-def run_solver(solver, path):
-    run = subprocess.run([solver, "--format", "json", path],
-                         capture_output=True, text=True, check=False)
-    if run.returncode != 0:
-        print(f"FAIL: truss-solve exited {run.returncode}\n{run.stderr}")
-        sys.exit(1)
-    return json.loads(run.stdout)
 
 
 def check_report_matches_file(report, bars):
@@ -159,10 +150,6 @@ def reference_solve(report):
     return u, free, force, out_of_balance
 
 
-def relative_difference(program, reference):
-    return np.max(np.abs(program - reference)) / np.max(np.abs(reference))
-
-
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -204,12 +191,7 @@ def main():
     print(f"largest |u| {np.max(np.abs(u_ref)):.6g} m, largest |force| "
           f"{np.max(np.abs(force_ref)):.6g} N, largest |reaction| "
           f"{np.max(np.abs(out_ref[fixed])):.6g} N")
-    failed = report["dofCount"] != int(free.sum())
-    for name, value in figures.items():
-        verdict = "ok" if value <= TOLERANCE else "FAIL"
-        failed = failed or value > TOLERANCE
-        print(f"{name}: largest difference / largest value = {value:.3e} "
-              f"(limit {TOLERANCE:.0e}) {verdict}")
+    failed = told_figures(figures, TOLERANCE) or report["dofCount"] != int(free.sum())
     if failed:
         print("FAIL")
         return 1

@@ -24,9 +24,10 @@ not installed.
 
 import json
 import os
-import subprocess
 import sys
 import tempfile
+
+from solve_checks import relative_difference, run_solver, told_figures
 
 try:
     import numpy as np
@@ -105,15 +106,6 @@ def model_text(places, bars):
                        "settlements": [{"node": bottom(PANELS // 2), "y": SETTLEMENT_Y}]}],
     }
     return json.dumps(model, indent=1)
-
-
-def run_solver(solver, path):
-    run = subprocess.run([solver, "--format", "json", path],
-                         capture_output=True, text=True, check=False)
-    if run.returncode != 0:
-        print(f"FAIL: truss-solve exited {run.returncode}\n{run.stderr}")
-        sys.exit(1)
-    return json.loads(run.stdout)
 
 
 def check_report_matches_model(report, places, bars):
@@ -195,10 +187,6 @@ def reference_solve(case, settled_node):
     return u, free, fixed, xy, force, reaction
 
 
-def relative_difference(program, reference):
-    return np.max(np.abs(program - reference)) / np.max(np.abs(reference))
-
-
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -247,12 +235,7 @@ def main():
     print(f"settlement {SETTLEMENT_Y:g} m in y at node {settled_node}; "
           f"largest |u| {np.max(np.abs(u_ref[free])):.6g} m (free directions), "
           f"largest |force| {largest_force:.6g} N, largest |reaction| {largest_reaction:.6g} N")
-    failed = report["dofCount"] != int(free.sum())
-    for name, value in figures.items():
-        verdict = "ok" if value <= TOLERANCE else "FAIL"
-        failed = failed or value > TOLERANCE
-        print(f"{name}: largest difference / largest value = {value:.3e} "
-              f"(limit {TOLERANCE:.0e}) {verdict}")
+    failed = told_figures(figures, TOLERANCE) or report["dofCount"] != int(free.sum())
 
     # With no load, the reactions are a set of forces in balance by themselves:
     # nil in sum in x and y and in moment about the origin, to rounding.

@@ -28,6 +28,7 @@
 #include "support/play.h"
 #include "support/png_image.h"
 #include "support/reference_solution.h"
+#include "support/tool_run.h"
 #include "support/truss_models.h"
 
 namespace truss::testing {
@@ -36,32 +37,12 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct SolveRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // truss-solve with these arguments, its standard output and error kept apart.
-SolveRun Solve(const std::vector<std::string>& arguments) {
+ToolRun Solve(const std::vector<std::string>& arguments) {
   static const TestFolder dir("truss_solve_runs");
   static int counter = 0;
-  const std::string tag = std::to_string(++counter);
-  const fs::path out = dir / ("out" + tag), err = dir / ("err" + tag);
-  std::string command = Quoted(std::string(TRUSS_BINARY_DIR) + "/truss-solve");
-  for (const std::string& a : arguments) command += " " + Quoted(a);
-  command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string()) + " </dev/null";
-  const int raw = std::system(command.c_str());
-  SolveRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = ReadFile(out);
-  run.err = ReadFile(err);
-  return run;
+  return RunTool(fs::path(TRUSS_BINARY_DIR) / "truss-solve", arguments, dir,
+                 std::to_string(++counter));
 }
 
 std::string Write(const fs::path& path, const std::string& content) {
@@ -136,7 +117,7 @@ TEST(TrussSolveOutput, TriangleAgainstTheHandSolutionInBothFormatsAndPrecisions)
     // solution's own rounding.
     const double tolerance = single ? 2E-6 : 1E-12;
 
-    const SolveRun j = Solve({"--format", "json", "--precision", precision, file});
+    const ToolRun j = Solve({"--format", "json", "--precision", precision, file});
     ASSERT_EQ(j.status, 0) << j.err;
     EXPECT_EQ(j.err, "");  // a compact truss: no accuracy warning
     const json r = json::parse(j.out);
@@ -172,7 +153,7 @@ TEST(TrussSolveOutput, TriangleAgainstTheHandSolutionInBothFormatsAndPrecisions)
     }
 
     // The table shows the same values in the number text form.
-    const SolveRun t = Solve({"--precision", precision, file});
+    const ToolRun t = Solve({"--precision", precision, file});
     ASSERT_EQ(t.status, 0) << t.err;
     EXPECT_EQ(t.out.rfind("Equations: 3   precision: " + std::string(precision) +
                               "   units: N, m, Pa\nStatics: 3 bars + 3 reactions - 2 x 3 nodes = "
@@ -215,7 +196,7 @@ TEST(TrussSolveOutput, TriangleAgainstTheHandSolutionInBothFormatsAndPrecisions)
     EXPECT_NE(t.out.find("\naccuracy: "), std::string::npos) << t.out;
   }
   // The node rows as the program's number text form writes them.
-  const SolveRun t = Solve({file});
+  const ToolRun t = Solve({file});
   EXPECT_NE(t.out.find("     1  0             0            x y    0             0             0"),
             std::string::npos)
       << t.out;
@@ -227,7 +208,7 @@ TEST(TrussSolveOutput, TriangleAgainstTheHandSolutionInBothFormatsAndPrecisions)
 // --help is written for people: every option with its values, an example and
 // the exit statuses, none of the parser's notation; --version one line.
 TEST(TrussSolveHelp, HelpAndVersion) {
-  const SolveRun help = Solve({"--help"});
+  const ToolRun help = Solve({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   for (const char* parserNotation : {"ENUM", "{", "->", "[Option"}) {
@@ -241,20 +222,20 @@ TEST(TrussSolveHelp, HelpAndVersion) {
   // "--output -" is standard output, as a FILE of - is standard input.
   const TestFolder dir("truss_solve_help");
   const std::string file = Write(dir / "triangle.kce", kTriangle);
-  const SolveRun dash = Solve({"--output", "-", file});
+  const ToolRun dash = Solve({"--output", "-", file});
   EXPECT_EQ(dash.status, 0);
   EXPECT_EQ(dash.out, Solve({file}).out);
   EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
 
   // A picture to a file: a PDF report with the title asked for.
   const std::string pdf = (dir / "triangle.pdf").string();
-  const SolveRun report =
+  const ToolRun report =
       Solve({"--format", "pdf", "--report", "--title", "Triangle", "--output", pdf, file});
   EXPECT_EQ(report.status, 0) << report.err;
   EXPECT_EQ(report.out, "");
   EXPECT_EQ(ReadFile(pdf).rfind("%PDF-", 0), 0u);
 
-  const SolveRun version = Solve({"--version"});
+  const ToolRun version = Solve({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("truss-solve [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.out;
@@ -286,7 +267,7 @@ TEST(TrussSolveErrors, UsageErrorsExitWithTwoAndPrintNothing) {
     std::string name;
     for (const std::string& a : arguments) name += a + " ";
     SCOPED_TRACE("arguments: " + name);
-    const SolveRun run = Solve(arguments);
+    const ToolRun run = Solve(arguments);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err, "");
@@ -314,7 +295,7 @@ TEST(TrussSolveErrors, FileErrorsGiveTheProgramsMessageAndExitOne) {
     for (const char* format : {"table", "json", "svg"}) {
       for (const char* precision : {"single", "double"}) {
         SCOPED_TRACE(std::string(c.name) + " --format " + format + " --precision " + precision);
-        const SolveRun run = Solve({"--format", format, "--precision", precision, path.string()});
+        const ToolRun run = Solve({"--format", format, "--precision", precision, path.string()});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(WithoutWarnings(run.err), std::string(c.message) + "\n");
         if (std::string(format) == "json") {
@@ -334,9 +315,9 @@ TEST(TrussSolveErrors, AFullDiskIsAnErrorWithAMessage) {
   const std::string file = Write(dir / "triangle.kce", kTriangle);
   for (const char* format : {"table", "json", "svg"}) {
     SCOPED_TRACE(format);
-    const std::string command = Quoted(std::string(TRUSS_BINARY_DIR) + "/truss-solve") +
-                                " --format " + format + " " + Quoted(file) + " >/dev/full 2>" +
-                                Quoted((dir / "err").string());
+    const std::string command = ShellQuoted(std::string(TRUSS_BINARY_DIR) + "/truss-solve") +
+                                " --format " + format + " " + ShellQuoted(file) + " >/dev/full 2>" +
+                                ShellQuoted((dir / "err").string());
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);
@@ -414,7 +395,7 @@ TEST(TrussSolveMechanism, NamesANodeThatCanReallyMove) {
     const TrussTables tables = MakeTables(c.truss);
     for (const char* precision : {"single", "double"}) {
       SCOPED_TRACE(std::string("--precision ") + precision);
-      const SolveRun j = Solve({"--format", "json", "--precision", precision, file});
+      const ToolRun j = Solve({"--format", "json", "--precision", precision, file});
       EXPECT_EQ(j.status, 1);
       const json r = json::parse(j.out);
       ASSERT_TRUE(r.contains("node") && r.contains("direction")) << j.out;
@@ -442,7 +423,7 @@ TEST(TrussSolveMechanism, NamesANodeThatCanReallyMove) {
       EXPECT_EQ(Rank(k), rank + 1) << "node " << node << " cannot move in " << direction;
 
       for (const char* format : {"table", "svg"}) {
-        const SolveRun t = Solve({"--format", format, "--precision", precision, file});
+        const ToolRun t = Solve({"--format", format, "--precision", precision, file});
         EXPECT_EQ(t.status, 1) << format;
         EXPECT_EQ(t.out, "") << format;
         EXPECT_EQ(WithoutWarnings(t.err), lines) << format;
@@ -456,13 +437,13 @@ TEST(TrussSolveMechanism, NamesANodeThatCanReallyMove) {
 TEST(TrussSolveMechanism, TheExampleFileNamesNode3InX) {
   const TestFolder dir("truss_solve_example");
   const std::string file = Write(dir / "two-bars.kce", kExampleFile);
-  const SolveRun j = Solve({"--format", "json", file});
+  const ToolRun j = Solve({"--format", "json", file});
   EXPECT_EQ(j.status, 1);
   const json r = json::parse(j.out);
   EXPECT_EQ(r["error"], "Je to linearne zavisle");
   EXPECT_EQ(r["node"], 3);
   EXPECT_EQ(r["direction"], "x");
-  const SolveRun t = Solve({file});
+  const ToolRun t = Solve({file});
   EXPECT_EQ(t.status, 1);
   EXPECT_EQ(t.err, "Je to linearne zavisle\nmechanism: node 3 can move in x without resistance\n");
 }
@@ -470,7 +451,7 @@ TEST(TrussSolveMechanism, TheExampleFileNamesNode3InX) {
 TEST(TrussSolveAccuracy, SlenderLatticeWarnsAndCompactTrussDoesNot) {
   const TestFolder dir("truss_solve_accuracy");
   const std::string slender = Write(dir / "slender.kce", StructureFileFor(Lattice(200, 2)));
-  const SolveRun j = Solve({"--format", "json", "--precision", "single", slender});
+  const ToolRun j = Solve({"--format", "json", "--precision", "single", slender});
   ASSERT_EQ(j.status, 0) << j.err;
   const json r = json::parse(j.out);
   ASSERT_TRUE(r["accuracy"].is_number()) << r["accuracy"];
@@ -482,18 +463,18 @@ TEST(TrussSolveAccuracy, SlenderLatticeWarnsAndCompactTrussDoesNot) {
   // The warning names the figure, as the number text form writes it.
   const std::string figure = Trimmed(NumberText(static_cast<float>(r["accuracy"].get<double>())));
   EXPECT_NE(j.err.find(" " + figure + " "), std::string::npos) << figure << "\n" << j.err;
-  const SolveRun t = Solve({"--precision", "single", slender});
+  const ToolRun t = Solve({"--precision", "single", slender});
   EXPECT_EQ(t.status, 0);
   EXPECT_EQ(t.err, j.err);
 
   // The double-precision solve of the same lattice needs no warning and balances.
-  const SolveRun d = Solve({"--format", "json", slender});
+  const ToolRun d = Solve({"--format", "json", slender});
   ASSERT_EQ(d.status, 0) << d.err;
   EXPECT_EQ(d.err, "");
   EXPECT_LT(json::parse(d.out)["residual"].get<double>(), 1E-6);
 
   const std::string compact = Write(dir / "compact.kce", StructureFileFor(Lattice(4, 2)));
-  const SolveRun c = Solve({"--format", "json", "--precision", "single", compact});
+  const ToolRun c = Solve({"--format", "json", "--precision", "single", compact});
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(c.err, "");
   EXPECT_LT(json::parse(c.out)["accuracy"].get<double>(), 1E-3);
@@ -514,7 +495,7 @@ TEST(TrussSolveAccuracy, DoublePrecisionAgreesWithADenseReferenceSolve) {
     ASSERT_EQ(reference.force.size(), static_cast<std::size_t>(tables.bars.n + 1));
     const std::string file = Write(dir / "random.kce", StructureFileFor(truss));
 
-    const SolveRun run = Solve({"--format", "json", file});
+    const ToolRun run = Solve({"--format", "json", file});
     ASSERT_EQ(run.status, 0) << run.err;
     const json r = json::parse(run.out);
     ASSERT_EQ(r["bars"].size(), static_cast<std::size_t>(tables.bars.n));
@@ -545,7 +526,7 @@ TEST(TrussSolveAccuracy, DoublePrecisionAgreesWithADenseReferenceSolve) {
     EXPECT_LT(r["residual"].get<double>(), 1E-10);
 
     // The program's own single-precision solve balances the loads nearly as well.
-    const SolveRun single = Solve({"--format", "json", file});
+    const ToolRun single = Solve({"--format", "json", file});
     ASSERT_EQ(single.status, 0) << single.err;
     EXPECT_LT(json::parse(single.out)["residual"].get<double>(), 1E-4);
   }
@@ -567,8 +548,8 @@ TEST(TrussSolveOutput, SingleIsTheProgramsSolveBitForBitWithCheckedFigures) {
     const AnalysedTruss solved = Analysed(truss);
     ASSERT_TRUE(solved.Solved()) << "refused at equation " << solved.FailedEquation();
 
-    const SolveRun run = Solve({"--format", "json", "--precision", "single",
-                                Write(dir / "t.kce", StructureFileFor(truss))});
+    const ToolRun run = Solve({"--format", "json", "--precision", "single",
+                               Write(dir / "t.kce", StructureFileFor(truss))});
     ASSERT_EQ(run.status, 0) << run.err;
     const json r = json::parse(run.out);
     ASSERT_EQ(r["bars"].size(), static_cast<std::size_t>(solved.bars.n));
