@@ -190,6 +190,57 @@ TEST(SparseStiffness, HoldsTheStiffnessWhateverTheBarOrder) {
   }
 }
 
+// A structure large enough to be assembled on several threads, its bars
+// shuffled: the matrix times a vector equals the bars' element stiffnesses
+// times it, bar by bar.
+TEST(SparseStiffness, HoldsEveryBarOfALargeStructure) {
+  Truss lattice = Lattice(1500, 3);
+  std::mt19937 random(11);
+  std::shuffle(lattice.members.begin(), lattice.members.end(), random);
+  const TrussTables t = MakeTables(lattice);
+  ASSERT_GT(t.nodes.nodeCount, 5000);
+  const SparseStiffness k =
+      AssembleSparseStiffness(t.bars, t.nodes, t.numbering, BarStiffness::Signed);
+  const int n = t.numbering.dofCount;
+  ASSERT_EQ(k.Size(), n);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::vector<double> v(static_cast<std::size_t>(n + 1), 0.0);  // per equation
+  for (int e = 1; e <= n; ++e) v[static_cast<std::size_t>(e)] = unit(random);
+
+  std::vector<double> byBars(v.size(), 0.0);
+  for (int bar = 1; bar <= t.bars.n; ++bar) {
+    const DoubleBar element = MakeDoubleBar(t.bars, t.nodes, t.numbering, bar);
+    for (int a = 0; a < 4; ++a) {
+      for (int b = 0; b < 4; ++b) {
+        const auto ea = static_cast<std::size_t>(element.code[a]);
+        const auto eb = static_cast<std::size_t>(element.code[b]);
+        if (ea != 0 && eb != 0) byBars[ea] += ElementStiffness(element, a, b) * v[eb];
+      }
+    }
+  }
+  // The upper triangle and its mirror, in the matrix's own places.
+  std::vector<double> placed(static_cast<std::size_t>(n), 0.0), product(placed.size(), 0.0);
+  for (int e = 1; e <= n; ++e) {
+    placed[static_cast<std::size_t>(k.position[static_cast<std::size_t>(e)])] =
+        v[static_cast<std::size_t>(e)];
+  }
+  for (int column = 0; column < n; ++column) {
+    for (SparseStiffness::Matrix::InnerIterator it(k.upper, column); it; ++it) {
+      const auto row = static_cast<std::size_t>(it.row()), col = static_cast<std::size_t>(column);
+      ASSERT_LE(row, col);
+      product[row] += it.value() * placed[col];
+      if (row != col) product[col] += it.value() * placed[row];
+    }
+  }
+  const double scale = Largest(byBars);
+  ASSERT_GT(scale, 0);
+  for (int e = 1; e <= n; ++e) {
+    ASSERT_NEAR(product[static_cast<std::size_t>(k.position[static_cast<std::size_t>(e)])],
+                byBars[static_cast<std::size_t>(e)], 1e-12 * scale)
+        << "equation " << e;
+  }
+}
+
 // The order of the equations and of each entry's sums follows the structure,
 // not its file: the same truss with its bars shuffled and turned end for end
 // gives the same displacements, node by node, to the bit.

@@ -168,6 +168,30 @@ TEST(JsonText, IsTheDocumentOfTheReport) {
   EXPECT_EQ(listed.back(), '}');
 }
 
+// A report of more items than the writer takes on at once (it writes a long
+// list in pieces on several threads, some batches of them): every item once, in
+// order, each as it is alone.
+TEST(JsonText, ALongListIsWrittenInOrder) {
+  SolveOutcome outcome = SmallOutcome(Precision::Double);
+  SolveReport& report = *outcome.report;
+  const BarReport model = report.bars.front();
+  constexpr int kBars = 150001;
+  report.bars.assign(kBars, model);
+  for (int i = 0; i < kBars; ++i) {
+    report.bars[static_cast<std::size_t>(i)].bar = i + 1;
+    report.bars[static_cast<std::size_t>(i)].force = -1.0 / (i + 1);
+  }
+  const nlohmann::json json = nlohmann::json::parse(JsonText(outcome));
+  ASSERT_EQ(json["bars"].size(), static_cast<std::size_t>(kBars));
+  for (int i = 0; i < kBars; ++i) {
+    const nlohmann::json& bar = json["bars"][static_cast<std::size_t>(i)];
+    ASSERT_EQ(bar["bar"], i + 1);
+    ASSERT_EQ(bar["force"].get<double>(), -1.0 / (i + 1));
+  }
+  EXPECT_EQ(json["nodes"].size(), 2u);
+  EXPECT_EQ(json["warnings"][0]["kind"], "load-on-support");
+}
+
 TEST(JsonText, AFailureNamesTheNodeAndKeepsTheDiagnosis) {
   SolveOutcome outcome;
   outcome.failure = {"Je to linearne zavisle", 3, "x"};

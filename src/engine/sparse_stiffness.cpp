@@ -9,6 +9,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "base/number_text.h"
 
@@ -159,6 +162,23 @@ bool Finite(double value) {
   return std::isfinite(value);
 }
 
+// The threads a parallel region has, and which of them runs the caller.
+int ThreadCount() {
+#ifdef _OPENMP
+  return omp_get_max_threads();
+#else
+  return 1;
+#endif
+}
+
+int ThreadNumber() {
+#ifdef _OPENMP
+  return omp_get_thread_num();
+#else
+  return 0;
+#endif
+}
+
 }  // namespace
 
 WrittenValues ValuesAsWritten(const BarTable& bars, const NodeTable& nodes) {
@@ -231,11 +251,20 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
   // "Division by zero"): the nodes' loop below reaches the bars in an order of
   // their own.
   std::vector<DoubleBar> elements(At(bars.n + 1));
+  bool zeroLength = false;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (bars.n > 4096) reduction(|| : zeroLength)
+#endif
   for (int bar = 1; bar <= bars.n; ++bar) {
     DoubleBar& element = elements[At(bar)];
-    element = MakeDoubleBar(bars, nodes, numbering, bar, written);
+    try {
+      element = MakeDoubleBar(bars, nodes, numbering, bar, written);
+    } catch (const Fault&) {
+      zeroLength = true;  // thrown again below, outside the threads
+    }
     if (stiffness == BarStiffness::Magnitude) element.k = std::abs(element.k);
   }
+  if (zeroLength) throw Fault("Division by zero");
 
   SparseStiffness matrix;
   const std::vector<int> sequence = PlaceEquations(bars, nodes, numbering, size, matrix);
@@ -260,13 +289,10 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
   // Column by column in order, node by node: each column's entries are its
   // node's bars' terms, summed row by row in the order of their values, so that
   // the sums do not depend on the order of the bars either.
-  SparseStiffness::Matrix& upper = matrix.upper;
-  upper.resize(size, size);
-  upper.reserve(static_cast<SparseStiffness::Index>(8) * size);
-  using Term = std::pair<SparseStiffness::Index, double>;  // row, value
-  std::vector<Term> terms[2];                              // the node's x and y columns
-  for (const int node : sequence) {
-    const int own[2] = {place(numbering.dofX[At(node)]), place(numbering.dofY[At(node)])};
+  using Index = SparseStiffness::Index;
+  using Term = std::pair<Index, double>;  // row, value
+  // The node's x and y columns' terms, each sorted by row, then value.
+  auto termsOf = [&](int node, const int own[2], std::vector<Term> terms[2]) {
     terms[0].clear();
     terms[1].clear();
     for (int k = first[At(node)]; k < first[At(node + 1)]; ++k) {
@@ -284,64 +310,131 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
       }
     }
     for (int d = 0; d < 2; ++d) {
-      const int column = own[d];
-      if (column < 0) continue;
       // A direction no bar reaches still has its (zero) diagonal, which the
       // pivot test reads.
-      terms[d].push_back({column, 0.0});
+      if (own[d] >= 0) terms[d].push_back({own[d], 0.0});
       std::sort(terms[d].begin(), terms[d].end());
-      upper.startVec(column);
-      for (std::size_t t = 0; t < terms[d].size();) {
-        const SparseStiffness::Index row = terms[d][t].first;
-        double sum = 0;
-        for (; t < terms[d].size() && terms[d][t].first == row; ++t) sum += terms[d][t].second;
-        upper.insertBack(row, column) = sum;
+    }
+  };
+  // The nodes in `sequence` own the columns 0, 1, ... in turn: a first pass
+  // counts each column's rows, a second writes them in place; both on several
+  // threads, node by node.
+  SparseStiffness::Matrix& upper = matrix.upper;
+  upper.resize(size, size);
+  Index* const outer = upper.outerIndexPtr();
+  const auto nodeCount = static_cast<std::ptrdiff_t>(sequence.size());
+  const bool threaded = nodeCount > 4096;
+  // Each thread's terms, with room for the node of most bars: the threads take
+  // no memory of their own.
+  int mostBars = 0;
+  for (int node = 1; node <= nodes.nodeCount; ++node) {
+    mostBars = std::max(mostBars, first[At(node + 1)] - first[At(node)]);
+  }
+  std::vector<std::vector<Term>> termsOfThread(2 * At(threaded ? ThreadCount() : 1));
+  for (std::vector<Term>& terms : termsOfThread) terms.reserve(4 * At(mostBars) + 1);
+  int band = 0;
+#ifdef _OPENMP
+#pragma omp parallel if (threaded)
+#endif
+  {
+    std::vector<Term>* const terms = &termsOfThread[2 * At(ThreadNumber())];
+#ifdef _OPENMP
+#pragma omp for schedule(static, 1024) reduction(max : band)
+#endif
+    for (std::ptrdiff_t j = 0; j < nodeCount; ++j) {
+      const int node = sequence[static_cast<std::size_t>(j)];
+      const int own[2] = {place(numbering.dofX[At(node)]), place(numbering.dofY[At(node)])};
+      termsOf(node, own, terms);
+      for (int d = 0; d < 2; ++d) {
+        if (own[d] < 0) continue;
+        Index rows = 0;
+        for (std::size_t t = 0; t < terms[d].size(); ++t) {
+          if (t == 0 || terms[d][t].first != terms[d][t - 1].first) ++rows;
+        }
+        outer[own[d] + 1] = rows;
+        band = std::max(band, own[d] - static_cast<int>(terms[d].front().first));
       }
     }
   }
-  upper.finalize();
-  if (matrix.band >= 0) {
-    for (SparseStiffness::Index column = 0; column < upper.outerSize(); ++column) {
-      for (SparseStiffness::Matrix::InnerIterator it(upper, column); it; ++it) {
-        matrix.band = std::max(matrix.band, static_cast<int>(column - it.row()));
+  for (int column = 0; column < size; ++column) outer[column + 1] += outer[column];
+  // Raw access to the compressed storage: each column's place is known before
+  // its entries are.
+  upper.resizeNonZeros(outer[size]);
+  Index* const inner = upper.innerIndexPtr();
+  double* const value = upper.valuePtr();
+#ifdef _OPENMP
+#pragma omp parallel if (threaded)
+#endif
+  {
+    std::vector<Term>* const terms = &termsOfThread[2 * At(ThreadNumber())];
+#ifdef _OPENMP
+#pragma omp for schedule(static, 1024)
+#endif
+    for (std::ptrdiff_t j = 0; j < nodeCount; ++j) {
+      const int node = sequence[static_cast<std::size_t>(j)];
+      const int own[2] = {place(numbering.dofX[At(node)]), place(numbering.dofY[At(node)])};
+      termsOf(node, own, terms);
+      for (int d = 0; d < 2; ++d) {
+        if (own[d] < 0) continue;
+        Index at = outer[own[d]];
+        for (std::size_t t = 0; t < terms[d].size();) {
+          const Index row = terms[d][t].first;
+          double sum = 0;
+          for (; t < terms[d].size() && terms[d][t].first == row; ++t) sum += terms[d][t].second;
+          inner[at] = row;
+          value[at] = sum;
+          ++at;
+        }
       }
     }
   }
+  if (matrix.band >= 0) matrix.band = band;
   return matrix;
 }
 
 namespace {
 
-// row[0..count) -= f * l[0..count): the band's update, one row at a time, in
-// the widest vectors the processor has.
-void SubtractMultipleSse(double* row, const double* l, double f, int count) {
-  Eigen::Map<Eigen::VectorXd>(row, count).noalias() -=
-      f * Eigen::Map<const Eigen::VectorXd>(l, count);
+// One pivot's updates of the band: each row s = 1..reach below the pivot row
+// `own` (rows `width` apart) less own[s] times l[s..reach], l being the pivot
+// row over its pivot.  In the widest vectors the processor has.
+void EliminateBandPivotSse(double* own, std::size_t width, const double* l, int reach) {
+  for (int s = 1; s <= reach; ++s) {
+    const double f = own[s];
+    if (f == 0) continue;
+    const int count = reach - s + 1;
+    Eigen::Map<Eigen::VectorXd>(own + static_cast<std::size_t>(s) * width, count).noalias() -=
+        f * Eigen::Map<const Eigen::VectorXd>(l + s, count);
+  }
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2,fma"))) void SubtractMultipleAvx2(double* row, const double* l,
-                                                              double f, int count) {
-  const __m256d multiplier = _mm256_set1_pd(f);
-  int t = 0;
-  for (; t + 4 <= count; t += 4) {
-    _mm256_storeu_pd(
-        row + t, _mm256_fnmadd_pd(multiplier, _mm256_loadu_pd(l + t), _mm256_loadu_pd(row + t)));
+__attribute__((target("avx2,fma"))) void EliminateBandPivotAvx2(double* own, std::size_t width,
+                                                                const double* l, int reach) {
+  for (int s = 1; s <= reach; ++s) {
+    const double f = own[s];
+    if (f == 0) continue;
+    double* row = own + static_cast<std::size_t>(s) * width;
+    const double* from = l + s;
+    const int count = reach - s + 1;
+    const __m256d multiplier = _mm256_set1_pd(f);
+    int t = 0;
+    for (; t + 4 <= count; t += 4) {
+      _mm256_storeu_pd(row + t, _mm256_fnmadd_pd(multiplier, _mm256_loadu_pd(from + t),
+                                                 _mm256_loadu_pd(row + t)));
+    }
+    for (; t < count; ++t) row[t] -= f * from[t];
   }
-  for (; t < count; ++t) row[t] -= f * l[t];
 }
 #endif
 
-void SubtractMultiple(double* row, const double* l, double f, int count) {
+// What the processor can do does not change while the program runs.
+bool HasAvx2() {
 #if defined(__x86_64__)
-  // What the processor can do does not change while the program runs.
   static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  if (avx2) {
-    SubtractMultipleAvx2(row, l, f, count);
-    return;
-  }
+  return avx2;
+#else
+  return false;
 #endif
-  SubtractMultipleSse(row, l, f, count);
 }
 
 }  // namespace
@@ -358,7 +451,7 @@ struct StiffnessFactor::Impl {
   bool banded = false;
   int size = 0;
   int band = 0;
-  std::vector<double> rows;
+  std::unique_ptr<double[]> rows;
   std::vector<double> pivot;
 
   Factorization FactorizeBand(const SparseStiffness& matrix, double pivotFraction);
@@ -371,7 +464,17 @@ Factorization StiffnessFactor::Impl::FactorizeBand(const SparseStiffness& matrix
   size = matrix.Size();
   band = matrix.band;
   const auto width = At(band + 1);
-  rows.assign(At(size) * width, 0.0);
+  // Zeroed by all threads at once: the first touch of a large band's pages
+  // costs as much as its factorization.
+  const std::size_t count = At(size) * width;
+  rows.reset(new double[count]);
+  constexpr std::size_t kZeroed = std::size_t{1} << 16;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (count > 4 * kZeroed)
+#endif
+  for (std::size_t from = 0; from < count; from += kZeroed) {
+    std::fill(rows.get() + from, rows.get() + std::min(count, from + kZeroed), 0.0);
+  }
   pivot.assign(At(size), 0.0);
   const SparseStiffness::Matrix& upper = matrix.upper;
   for (SparseStiffness::Index column = 0; column < upper.outerSize(); ++column) {
@@ -383,6 +486,7 @@ Factorization StiffnessFactor::Impl::FactorizeBand(const SparseStiffness& matrix
   std::vector<double> diagonal(At(size));
   for (int k = 0; k < size; ++k) diagonal[At(k)] = rows[At(k) * width];
   std::vector<double> l(width);
+  const bool avx2 = HasAvx2();
   for (int k = 0; k < size; ++k) {
     double* own = &rows[At(k) * width];
     const double d = own[0];
@@ -395,11 +499,15 @@ Factorization StiffnessFactor::Impl::FactorizeBand(const SparseStiffness& matrix
     pivot[At(k)] = d;
     const int reach = std::min(band, size - 1 - k);
     for (int t = 1; t <= reach; ++t) l[At(t)] = own[t] / d;
-    for (int s = 1; s <= reach; ++s) {
-      const double f = own[s];
-      if (f == 0) continue;
-      SubtractMultiple(&rows[At(k + s) * width], &l[At(s)], f, reach - s + 1);
+#if defined(__x86_64__)
+    if (avx2) {
+      EliminateBandPivotAvx2(own, width, l.data(), reach);
+    } else {
+      EliminateBandPivotSse(own, width, l.data(), reach);
     }
+#else
+    EliminateBandPivotSse(own, width, l.data(), reach);
+#endif
     for (int t = 1; t <= reach; ++t) own[t] = l[At(t)];
   }
   return {};

@@ -15,6 +15,7 @@
 #include <Eigen/SparseCore>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/fault.h"
@@ -79,6 +80,20 @@ struct SparseStiffness {
   // entry from the diagonal (the factorization then works on the band); -1
   // in a minimum degree order.
   int band = -1;
+
+  SparseStiffness() = default;
+  SparseStiffness(const SparseStiffness&) = default;
+  SparseStiffness& operator=(const SparseStiffness&) = default;
+  // Eigen's sparse matrix has no moves of its own (its assignment copies): a
+  // moved matrix is swapped instead.
+  SparseStiffness(SparseStiffness&& other) noexcept { *this = std::move(other); }
+  SparseStiffness& operator=(SparseStiffness&& other) noexcept {
+    upper.swap(other.upper);
+    position = std::move(other.position);
+    equation = std::move(other.equation);
+    band = other.band;
+    return *this;
+  }
 
   int Size() const { return static_cast<int>(equation.size()); }
 };

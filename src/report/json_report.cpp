@@ -101,14 +101,22 @@ void BarJson(std::string& out, const BarReport& r, Results result) {
 }
 
 // The items separated by commas, handed to `sink` piece by piece.  A long list
-// is written in pieces on several threads, handed on in order.
+// is written in pieces on several threads, a batch of pieces at a time, handed
+// on in order; the pieces' memory serves batch after batch.
 template <typename Item>
 void WriteItems(const TextSink& sink, const std::vector<Item>& items, Results result,
                 void (*write)(std::string&, const Item&, Results)) {
-  constexpr std::size_t kPiece = 8192;
-  constexpr std::size_t kPiecesAtOnce = 256;
+  constexpr std::size_t kPiece = 1024;
+  constexpr std::size_t kPiecesAtOnce = 64;
+  // The longest text of an item with its comma: the longest node and bar
+  // objects take 265 characters.  The pieces are given their room here, so
+  // that the threads take no memory.
+  constexpr std::size_t kItemText = 272;
   const std::size_t pieces = (items.size() + kPiece - 1) / kPiece;
   std::vector<std::string> text(std::min(pieces, kPiecesAtOnce));
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    text[k].reserve(kItemText * std::min(kPiece, items.size() - k * kPiece));
+  }
   for (std::size_t first = 0; first < pieces; first += kPiecesAtOnce) {
     const std::size_t count = std::min(kPiecesAtOnce, pieces - first);
 #ifdef _OPENMP
