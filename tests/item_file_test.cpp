@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +135,70 @@ TEST(ItemReader, ReportsOverflowAndThePastEnd) {
               }),
               c.message)
         << c.name;
+  }
+}
+
+// A long run of numbers read at once, on several threads, against the same
+// items read one by one: the same values to the bit, the same fault, and the
+// reader at the same place after them.
+TEST(ItemReader, ALongRunOfNumbersReadsAsItemByItem) {
+  struct RunCase {
+    const char* name;
+    std::string pattern;  // repeated until the run is long enough to be read in pieces
+    std::size_t itemsEach;
+    std::string tail;     // after the repeats
+    std::ptrdiff_t more;  // items read beyond (or short of) the repeats' items
+    bool overflowInside;  // an item beyond float among the repeats
+    std::string fault;
+  };
+  const std::string beyond = "1E+39";
+  const RunCase cases[] = {
+      {"commas and CR LF", "1.5,2,-3E-2,4,5,6\r\n", 6, "", 0, false, "(none)"},
+      {"blank lines, blanks, a lone comma", "3 4\n\n  5,,6\n \t\n", 5, "", -2, false, "(none)"},
+      {"only CR line ends", "7\r8,9\r", 3, "", -1, false, "(none)"},
+      {"texts and blanks around commas", " ,x, 9E3 ,\r\n\r\n1D2abc,", 4, "", -3, false, "(none)"},
+      {"then the rest of a file", "1,2,3,4,5,6\r\n", 6, "1\r\n2\r\n1\r\n0\r\nx , 3 , 7\r\n", 0,
+       false, "(none)"},
+      {"an overflow in the run", "1,2\r\n", 2, "", 0, true, "Overflow"},
+      {"an overflow after the run", "1,2\r\n", 2, beyond + "\r\n", 0, false, "(none)"},
+      {"the file ends first", "1,2\r\n", 2, "\r\n ", 1, false, "Input past end of file"},
+      {"an overflow before the file ends", "1,2\r\n", 2, "", 2, true, "Overflow"},
+  };
+  constexpr std::size_t kRepeats = 40000;
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content = "0,0\r\n";
+    for (std::size_t k = 0; k < kRepeats; ++k) {
+      content += c.pattern;
+      if (c.overflowInside && k == 31111) content += beyond + "\r\n";
+    }
+    content += c.tail;
+    const std::size_t count =
+        kRepeats * c.itemsEach + (c.overflowInside ? 1 : 0) + static_cast<std::size_t>(c.more);
+
+    ItemReader byItem(content), atOnce(content);
+    for (ItemReader* reader : {&byItem, &atOnce}) {
+      reader->ReadNumber();
+      reader->ReadNumber();
+    }
+    std::vector<std::uint32_t> expected;
+    ASSERT_EQ(FaultOf([&] {
+                for (std::size_t k = 0; k < count; ++k) {
+                  expected.push_back(std::bit_cast<std::uint32_t>(byItem.ReadNumber()));
+                }
+              }),
+              c.fault);
+    std::vector<float> read;
+    EXPECT_EQ(FaultOf([&] { read = atOnce.ReadNumbers(count); }), c.fault);
+    if (c.fault != "(none)") continue;
+    ASSERT_EQ(read.size(), count);
+    for (std::size_t k = 0; k < count; ++k) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(read[k]), expected[k]) << "item " << k;
+    }
+    // At the same place after the run: the rest reads alike, as texts.
+    EXPECT_EQ(atOnce.Remaining(), byItem.Remaining());
+    while (!byItem.AtEnd()) EXPECT_EQ(atOnce.ReadText(), byItem.ReadText());
+    EXPECT_TRUE(atOnce.AtEnd());
   }
 }
 

@@ -114,6 +114,17 @@ TEST(NodeNumbering, NodesInOrderOfFirstAppearance) {
       EXPECT_EQ(std::vector<int>(nodes.startNode.begin() + 1, nodes.startNode.end()), c.startNode);
       EXPECT_EQ(std::vector<int>(nodes.endNode.begin() + 1, nodes.endNode.end()), c.endNode);
     }
+    // Counted and numbered in one.
+    SCOPED_TRACE(c.name + " (in one)");
+    NodeTable nodes;
+    NumberNodes(Bars(c.bars), nodes);
+    ASSERT_EQ(nodes.nodeCount, static_cast<int>(c.nodes.size()));
+    for (std::size_t q = 1; q <= c.nodes.size(); ++q) {
+      EXPECT_EQ(Bits(nodes.nodeX[q]), Bits(c.nodes[q - 1].x)) << "x of node " << q;
+      EXPECT_EQ(Bits(nodes.nodeY[q]), Bits(c.nodes[q - 1].y)) << "y of node " << q;
+    }
+    EXPECT_EQ(std::vector<int>(nodes.startNode.begin() + 1, nodes.startNode.end()), c.startNode);
+    EXPECT_EQ(std::vector<int>(nodes.endNode.begin() + 1, nodes.endNode.end()), c.endNode);
   }
 }
 

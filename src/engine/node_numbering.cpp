@@ -137,13 +137,10 @@ int CountNodes(const BarTable& bars) {
   return NodesOfEndPoints(bars).count;
 }
 
-void NumberNodes(const BarTable& bars, int nodeCount, NodeTable& nodes) {
-  CreateNodeArrays(bars, nodeCount, nodes);
-  if (bars.n < 1) return;
-  const EndPointNodes numbered = NodesOfEndPoints(bars);
-  // The arrays were made for `nodeCount` nodes: CountNodes's count of these bars.
-  if (numbered.count != nodeCount)
-    throw std::invalid_argument("NumberNodes: not CountNodes's count");
+namespace {
+
+// The node tables of the bars from their end points' nodes.
+void FillNodeTable(const BarTable& bars, const EndPointNodes& numbered, NodeTable& nodes) {
   int made = 0;
   for (std::size_t k = 0; k < numbered.node.size(); ++k) {
     const std::size_t s = k / 2 + 1;
@@ -158,6 +155,28 @@ void NumberNodes(const BarTable& bars, int nodeCount, NodeTable& nodes) {
       nodes.nodeY[Slot(node)] = start ? bars.y1[s] : bars.y2[s];
     }
   }
+}
+
+}  // namespace
+
+void NumberNodes(const BarTable& bars, int nodeCount, NodeTable& nodes) {
+  CreateNodeArrays(bars, nodeCount, nodes);
+  if (bars.n < 1) return;
+  const EndPointNodes numbered = NodesOfEndPoints(bars);
+  // The arrays were made for `nodeCount` nodes: CountNodes's count of these bars.
+  if (numbered.count != nodeCount)
+    throw std::invalid_argument("NumberNodes: not CountNodes's count");
+  FillNodeTable(bars, numbered, nodes);
+}
+
+void NumberNodes(const BarTable& bars, NodeTable& nodes) {
+  if (bars.n < 1) {
+    CreateNodeArrays(bars, 0, nodes);
+    return;
+  }
+  const EndPointNodes numbered = NodesOfEndPoints(bars);
+  CreateNodeArrays(bars, numbered.count, nodes);
+  FillNodeTable(bars, numbered, nodes);
 }
 
 int CountNodesPlain(const BarTable& bars) {

@@ -13,6 +13,8 @@ namespace truss {
 // The distinct end points, found by sorting the places.
 int CountNodes(const BarTable& bars);
 void NumberNodes(const BarTable& bars, int nodeCount, NodeTable& nodes);
+// Both in one: the places sorted once.
+void NumberNodes(const BarTable& bars, NodeTable& nodes);
 // The same two passes as plain scans over the earlier bars and nodes: the
 // reference the sorted versions are checked against.
 int CountNodesPlain(const BarTable& bars);

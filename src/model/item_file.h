@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/fault.h"
 #include "base/separator.h"
@@ -22,7 +23,10 @@ namespace truss {
 class ItemReader {
  public:
   explicit ItemReader(std::string content);
-  float ReadNumber();      // Fault "Input past end of file", Fault "Overflow"
+  float ReadNumber();  // Fault "Input past end of file", Fault "Overflow"
+  // The next `count` numbers, as `count` calls of ReadNumber give them (and with
+  // the same fault); a long run is read in pieces on several threads.
+  std::vector<float> ReadNumbers(std::size_t count);
   std::string ReadText();  // Fault "Input past end of file"
   bool AtEnd() const;      // nothing but blanks and line ends is left
   std::size_t Remaining() const { return content_.size() - pos_; }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fault.h"
@@ -127,21 +128,23 @@ std::string StructureFileName(std::string_view typed) {
   return name;
 }
 
-Structure ReadStructure(const std::string& content) {
-  ItemReader reader(content);
+Structure ReadStructure(std::string content) {
+  ItemReader reader(std::move(content));
   Structure structure;
   structure.defaultE = reader.ReadNumber();
   structure.defaultA = reader.ReadNumber();
   BarTable& bars = structure.bars;
   bars.n = CheckedCount(WholeNumber(reader.ReadNumber()), 6, reader);
   bars.Create(bars.n + 10);
+  const std::vector<float> items = reader.ReadNumbers(6 * static_cast<std::size_t>(bars.n));
   for (int i = 1; i <= bars.n; ++i) {
-    bars.x1[i] = reader.ReadNumber();
-    bars.y1[i] = reader.ReadNumber();
-    bars.x2[i] = reader.ReadNumber();
-    bars.y2[i] = reader.ReadNumber();
-    bars.E[i] = reader.ReadNumber();
-    bars.A[i] = reader.ReadNumber();
+    const float* bar = &items[6 * static_cast<std::size_t>(i - 1)];
+    bars.x1[i] = bar[0];
+    bars.y1[i] = bar[1];
+    bars.x2[i] = bar[2];
+    bars.y2[i] = bar[3];
+    bars.E[i] = bar[4];
+    bars.A[i] = bar[5];
   }
   structure.structureState = reader.ReadNumber();
   if (structure.structureState == 1) {

@@ -17,7 +17,7 @@ std::string StructureFileName(std::string_view typed);
 
 // A structure from a file's text, with capacity n + 10.  Fault "Input past end of
 // file" for a file that ends too soon, "Overflow" for a number beyond float, ...
-Structure ReadStructure(const std::string& content);
+Structure ReadStructure(std::string content);
 
 // The largest x and y of the bar end points, 0 at least (negative ones never count).
 void StructureExtent(const BarTable& bars, float& largestX, float& largestY);

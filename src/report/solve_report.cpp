@@ -46,7 +46,7 @@ struct Model {
 
 void NumberModel(Model& m) {
   const BarTable& bars = m.structure.bars;
-  NumberNodes(bars, CountNodes(bars), m.nodes);
+  NumberNodes(bars, m.nodes);
   ApplySupportsAndLoads(m.structure, m.nodes);
 }
 

@@ -479,7 +479,7 @@ class ModelReader {
     structure.defaultA = defaults_.A ? defaults_.A->single : table.A[1];
 
     NodeTable& numbered = model_.nodes;
-    NumberNodes(table, CountNodes(table), numbered);
+    NumberNodes(table, numbered);
     for (std::size_t i = 1; i <= bars_.size(); ++i) {
       nodes_[bars_[i - 1].from].number = numbered.startNode[i];
       nodes_[bars_[i - 1].to].number = numbered.endNode[i];

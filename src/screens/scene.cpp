@@ -37,7 +37,7 @@ void DrawApplied(ProgramState& state, const std::vector<AppliedSymbol>& applied)
 
 void NodeNumberingStage(ProgramState& state) {
   const BarTable& bars = state.structure.bars;
-  NumberNodes(bars, CountNodes(bars), state.nodes);
+  NumberNodes(bars, state.nodes);
   DrawApplied(state, ApplySupportsAndLoads(state.structure, state.nodes));
 }
 
