@@ -1,6 +1,7 @@
 #include "engine/double_solver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -13,6 +14,9 @@ namespace {
 std::size_t At(int index) {
   return static_cast<std::size_t>(index);
 }
+
+// Above this many bars the loops over the bars run on several threads.
+constexpr int kThreadedBars = 16384;
 
 // Element displacements x1, y1, x2, y2 of a bar, 0 for a supported direction.
 void ElementDisplacements(const DoubleBar& bar, const std::vector<double>& displacement,
@@ -112,8 +116,18 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
   solution.axialU1.assign(slots, 0.0);
   solution.axialU2.assign(slots, 0.0);
   solution.barForce.assign(slots, 0.0);
+  bool zeroLength = false;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
+#endif
   for (int bar = 1; bar <= bars.n; ++bar) {
-    const DoubleBar element = MakeDoubleBar(bars, nodes, numbering, bar, written);
+    DoubleBar element;
+    try {
+      element = MakeDoubleBar(bars, nodes, numbering, bar, written);
+    } catch (const Fault&) {
+      zeroLength = true;  // thrown again below, outside the threads
+      continue;
+    }
     double e[4];
     ElementDisplacements(element, u, e);
     double u1 = element.cosine * e[0] + element.sine * e[1];
@@ -125,6 +139,7 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
     solution.axialU2[At(bar)] = u2;
     solution.barForce[At(bar)] = (u2 - u1) * element.k;
   }
+  if (zeroLength) throw Fault("Division by zero");
   return solution;
 }
 
@@ -132,23 +147,49 @@ NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
                               const SolverTables& numbering,
                               const std::vector<double>& displacement,
                               const WrittenValues* written) {
+  // Each bar's forces on its two ends, on several threads for many bars.
+  const std::size_t slots = At(bars.n + 1);
+  std::vector<std::array<double, 4>> ends(slots);
+  bool zeroLength = false;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
+#endif
+  for (int bar = 1; bar <= bars.n; ++bar) {
+    DoubleBar element;
+    try {
+      element = MakeDoubleBar(bars, nodes, numbering, bar, written);
+    } catch (const Fault&) {
+      zeroLength = true;  // thrown again below, outside the threads
+      continue;
+    }
+    double e[4];
+    ElementDisplacements(element, displacement, e);
+    std::array<double, 4>& end = ends[At(bar)];
+    end = {0, 0, 0, 0};
+    for (int a = 0; a < 4; ++a) {
+      for (int b = 0; b < 4; ++b) end[At(a)] += ElementStiffness(element, a, b) * e[b];
+    }
+  }
+  if (zeroLength) throw Fault("Division by zero");
+  // Each node's sums in the order of its bars' numbers: the bits of one pass
+  // over the bars adding each to its two nodes.
   NodeForces forces;
   forces.x.assign(At(nodes.nodeCount + 1), 0.0);
   forces.y.assign(At(nodes.nodeCount + 1), 0.0);
-  for (int bar = 1; bar <= bars.n; ++bar) {
-    const DoubleBar element = MakeDoubleBar(bars, nodes, numbering, bar, written);
-    double e[4];
-    ElementDisplacements(element, displacement, e);
-    double end[4] = {0, 0, 0, 0};
-    for (int a = 0; a < 4; ++a) {
-      for (int b = 0; b < 4; ++b) end[a] += ElementStiffness(element, a, b) * e[b];
+  const BarsAtNodes at = BarsAtEachNode(bars, nodes);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars)
+#endif
+  for (int q = 1; q <= nodes.nodeCount; ++q) {
+    double x = 0, y = 0;
+    for (int k = at.first[At(q)]; k < at.first[At(q + 1)]; ++k) {
+      const int bar = at.incident[At(k)];
+      const std::size_t side = nodes.startNode[At(bar)] == q ? 0 : 2;
+      x += ends[At(bar)][side];
+      y += ends[At(bar)][side + 1];
     }
-    const std::size_t start = At(nodes.startNode[At(bar)]);
-    const std::size_t finish = At(nodes.endNode[At(bar)]);
-    forces.x[start] += end[0];
-    forces.y[start] += end[1];
-    forces.x[finish] += end[2];
-    forces.y[finish] += end[3];
+    forces.x[At(q)] = x;
+    forces.y[At(q)] = y;
   }
   return forces;
 }

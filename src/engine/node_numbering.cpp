@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/bit_cast.h"
+#include "engine/key_sort.h"
 
 namespace truss {
 namespace {
@@ -55,41 +56,12 @@ struct EndPointNodes {
   int count = 0;
 };
 
-// An end point's place and its number k.
-using PlacedEnd = std::pair<std::uint64_t, std::size_t>;
-
-// Sorts by place, the end points of one place in the order of k (as given): a
-// radix sort by 11-bit digits, in time linear in the number of end points.
-void SortByPlace(std::vector<PlacedEnd>& ends) {
-  constexpr std::size_t kSmall = 2048;  // below this a comparison sort is quicker
-  if (ends.size() < kSmall) {
-    std::sort(ends.begin(), ends.end());
-    return;
-  }
-  constexpr int kDigitBits = 11;
-  constexpr std::uint64_t kDigitMask = (std::uint64_t{1} << kDigitBits) - 1;
-  std::vector<PlacedEnd> sorted(ends.size());
-  std::vector<std::size_t> start(std::size_t{1} << kDigitBits);
-  for (int shift = 0; shift < 64; shift += kDigitBits) {
-    auto digit = [&](const PlacedEnd& end) {
-      return static_cast<std::size_t>((end.first >> shift) & kDigitMask);
-    };
-    std::fill(start.begin(), start.end(), 0);
-    for (const PlacedEnd& end : ends) ++start[digit(end)];
-    if (start[digit(ends.front())] == ends.size()) continue;  // one digit for all
-    std::size_t next = 0;
-    for (std::size_t& first : start) next += std::exchange(first, next);
-    for (const PlacedEnd& end : ends) sorted[start[digit(end)]++] = end;
-    ends.swap(sorted);
-  }
-}
-
 EndPointNodes NodesOfEndPoints(const BarTable& bars) {
   const std::size_t ends = 2 * Slot(std::max(bars.n, 0));
   EndPointNodes result;
   result.node.assign(ends, 0);
   std::vector<char> makes(ends, 0);
-  std::vector<PlacedEnd> byPlace;
+  std::vector<KeyedNumber> byPlace;  // each end point's place and number k
   byPlace.reserve(ends);
   for (std::size_t k = 0; k < ends; ++k) {
     const std::size_t s = k / 2 + 1;
@@ -101,7 +73,7 @@ EndPointNodes NodesOfEndPoints(const BarTable& bars) {
       makes[k] = 1;  // a place that equals nothing is always new
     }
   }
-  SortByPlace(byPlace);
+  SortByKey(byPlace);  // the end points of one place in the order of k
   // In each run of one place, in end-point order: the end points of its first bar
   // make nodes.
   for (std::size_t g = 0; g < byPlace.size();) {

@@ -14,6 +14,7 @@
 #endif
 
 #include "base/number_text.h"
+#include "engine/key_sort.h"
 
 namespace truss {
 
@@ -40,16 +41,18 @@ void CodeNumbers(const NodeTable& nodes, const SolverTables& numbering, int bar,
 constexpr int kBandedSize = 50000;
 constexpr SparseStiffness::Index kBandedNodeWidth = 64;
 
-// The nodes in the order of their places along x, then y (along y, then x
-// when `alongY`); equal places by number.
+// The nodes, given in the order of their numbers, in the order of their places
+// along x, then y (along y, then x when `alongY`); equal places by number.
 void SortByPlace(std::vector<int>& order, const NodeTable& nodes, bool alongY) {
   const std::vector<float>& first = alongY ? nodes.nodeY : nodes.nodeX;
   const std::vector<float>& second = alongY ? nodes.nodeX : nodes.nodeY;
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    if (first[At(a)] != first[At(b)]) return first[At(a)] < first[At(b)];
-    if (second[At(a)] != second[At(b)]) return second[At(a)] < second[At(b)];
-    return a < b;
-  });
+  std::vector<KeyedNumber> places(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const auto q = At(order[k]);
+    places[k] = {std::uint64_t{OrderedKey(first[q])} << 32 | OrderedKey(second[q]), q};
+  }
+  SortByKey(places);
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(places[k].second);
 }
 
 // Each node's place in `order` (-1 for a node not in it).
@@ -86,11 +89,12 @@ std::vector<int> PlaceEquations(const BarTable& bars, const NodeTable& nodes,
     const int x = numbering.dofX[At(node)], y = numbering.dofY[At(node)];
     return (x != 0 && x <= size) || (y != 0 && y <= size);
   };
-  std::vector<int> order;
-  order.reserve(At(nodes.nodeCount));
+  std::vector<int> numbers;  // of the nodes counted
+  numbers.reserve(At(nodes.nodeCount));
   for (int node = 1; node <= nodes.nodeCount; ++node) {
-    if (counted(node)) order.push_back(node);
+    if (counted(node)) numbers.push_back(node);
   }
+  std::vector<int> order = numbers;
   SortByPlace(order, nodes, false);
   const auto placed = static_cast<SparseStiffness::Index>(order.size());
   const std::vector<SparseStiffness::Index> rank = RankOf(order, nodes.nodeCount);
@@ -111,7 +115,7 @@ std::vector<int> PlaceEquations(const BarTable& bars, const NodeTable& nodes,
   if (size >= kBandedSize) {
     bool narrow = NodeBandwidth(bars, nodes, rank) <= kBandedNodeWidth;
     if (!narrow) {
-      std::vector<int> byY = order;
+      std::vector<int> byY = numbers;
       SortByPlace(byY, nodes, true);
       if (NodeBandwidth(bars, nodes, RankOf(byY, nodes.nodeCount)) <= kBandedNodeWidth) {
         order.swap(byY);
@@ -243,6 +247,24 @@ double ElementStiffness(const DoubleBar& bar, int row, int column) {
   return bar.k * d[row] * d[column];
 }
 
+BarsAtNodes BarsAtEachNode(const BarTable& bars, const NodeTable& nodes) {
+  BarsAtNodes at;
+  std::vector<int>& first = at.first;
+  first.assign(At(nodes.nodeCount + 2), 0);
+  for (int bar = 1; bar <= bars.n; ++bar) {
+    ++first[At(nodes.startNode[At(bar)] + 1)];
+    ++first[At(nodes.endNode[At(bar)] + 1)];
+  }
+  for (std::size_t q = 1; q < first.size(); ++q) first[q] += first[q - 1];
+  at.incident.resize(At(2 * bars.n));
+  std::vector<int> next(first.begin(), first.end() - 1);
+  for (int bar = 1; bar <= bars.n; ++bar) {
+    at.incident[At(next[At(nodes.startNode[At(bar)])]++)] = bar;
+    at.incident[At(next[At(nodes.endNode[At(bar)])]++)] = bar;
+  }
+  return at;
+}
+
 SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& nodes,
                                         const SolverTables& numbering, BarStiffness stiffness,
                                         int size, const WrittenValues* written) {
@@ -270,21 +292,9 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
   const std::vector<int> sequence = PlaceEquations(bars, nodes, numbering, size, matrix);
   auto place = [&](int e) { return e == 0 || e > size ? -1 : matrix.position[At(e)]; };
 
-  // The bars at each node.
-  std::vector<int> first(At(nodes.nodeCount + 2), 0);
-  for (int bar = 1; bar <= bars.n; ++bar) {
-    ++first[At(nodes.startNode[At(bar)] + 1)];
-    ++first[At(nodes.endNode[At(bar)] + 1)];
-  }
-  for (std::size_t q = 1; q < first.size(); ++q) first[q] += first[q - 1];
-  std::vector<int> incident(At(2 * bars.n));
-  {
-    std::vector<int> next(first.begin(), first.end() - 1);
-    for (int bar = 1; bar <= bars.n; ++bar) {
-      incident[At(next[At(nodes.startNode[At(bar)])]++)] = bar;
-      incident[At(next[At(nodes.endNode[At(bar)])]++)] = bar;
-    }
-  }
+  const BarsAtNodes atNodes = BarsAtEachNode(bars, nodes);
+  const std::vector<int>& first = atNodes.first;
+  const std::vector<int>& incident = atNodes.incident;
 
   // Column by column in order, node by node: each column's entries are its
   // node's bars' terms, summed row by row in the order of their values, so that

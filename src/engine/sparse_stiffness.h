@@ -98,6 +98,14 @@ struct SparseStiffness {
   int Size() const { return static_cast<int>(equation.size()); }
 };
 
+// The bars at each node in the order of their numbers: those at node q are
+// incident[first[q]..first[q + 1]).
+struct BarsAtNodes {
+  std::vector<int> first;     // per node 0..nodeCount + 1
+  std::vector<int> incident;  // two entries per bar
+};
+BarsAtNodes BarsAtEachNode(const BarTable& bars, const NodeTable& nodes);
+
 // Every bar's element stiffness added at its equation numbers, supported
 // directions and equations beyond `size` left out (all equations when `size` is
 // negative).  Fault "Division by zero" for a bar of zero length.
