@@ -112,10 +112,15 @@ void WriteItems(const TextSink& sink, const std::vector<Item>& items, Results re
   // objects take 265 characters.  The pieces are given their room here, so
   // that the threads take no memory.
   constexpr std::size_t kItemText = 272;
+  // Each piece on a cache line of its own: the threads write their pieces'
+  // lengths all the time.
+  struct alignas(64) Piece {
+    std::string text;
+  };
   const std::size_t pieces = (items.size() + kPiece - 1) / kPiece;
-  std::vector<std::string> text(std::min(pieces, kPiecesAtOnce));
+  std::vector<Piece> text(std::min(pieces, kPiecesAtOnce));
   for (std::size_t k = 0; k < text.size(); ++k) {
-    text[k].reserve(kItemText * std::min(kPiece, items.size() - k * kPiece));
+    text[k].text.reserve(kItemText * std::min(kPiece, items.size() - k * kPiece));
   }
   for (std::size_t first = 0; first < pieces; first += kPiecesAtOnce) {
     const std::size_t count = std::min(kPiecesAtOnce, pieces - first);
@@ -123,7 +128,7 @@ void WriteItems(const TextSink& sink, const std::vector<Item>& items, Results re
 #pragma omp parallel for schedule(dynamic) if (count > 1)
 #endif
     for (std::size_t k = 0; k < count; ++k) {
-      std::string& piece = text[k];
+      std::string& piece = text[k].text;
       piece.clear();
       const std::size_t begin = (first + k) * kPiece;
       const std::size_t end = std::min(items.size(), begin + kPiece);
@@ -132,7 +137,7 @@ void WriteItems(const TextSink& sink, const std::vector<Item>& items, Results re
         write(piece, items[i], result);
       }
     }
-    for (std::size_t k = 0; k < count; ++k) sink(text[k]);
+    for (std::size_t k = 0; k < count; ++k) sink(text[k].text);
   }
 }
 
