@@ -57,16 +57,18 @@ std::size_t SkipLeading(const std::string& s, std::size_t pos) {
   return pos;
 }
 
+// The end of the number item that begins at `pos`.
+std::size_t NumberItemEnd(const std::string& s, std::size_t pos) {
+  while (pos < s.size() && !IsBlank(s[pos]) && s[pos] != ',' && !IsLineEnd(s[pos])) ++pos;
+  return pos;
+}
+
 }  // namespace
 
 float ItemReader::ReadNumber() {
   pos_ = SkipLeading(content_, pos_);
   if (pos_ >= content_.size()) throw Fault("Input past end of file");
-  std::size_t end = pos_;
-  while (end < content_.size() && !IsBlank(content_[end]) && content_[end] != ',' &&
-         !IsLineEnd(content_[end])) {
-    ++end;
-  }
+  const std::size_t end = NumberItemEnd(content_, pos_);
   std::size_t length = 0;
   bool overflow = false;
   // An item that does not begin with a number is 0; what follows the number
@@ -79,12 +81,6 @@ float ItemReader::ReadNumber() {
 }
 
 namespace {
-
-// The end of the number item that begins at `pos`.
-std::size_t NumberItemEnd(const std::string& s, std::size_t pos) {
-  while (pos < s.size() && !IsBlank(s[pos]) && s[pos] != ',' && !IsLineEnd(s[pos])) ++pos;
-  return pos;
-}
 
 // The number items of s[begin..end), where `begin` is a place between items
 // (the reader's place, or just after a line end) and `end` just after a line
@@ -154,6 +150,7 @@ std::vector<float> ItemReader::ReadNumbers(std::size_t count) {
   if (first[kPieces] < count) {
     // Too few: read one by one to the fault they come to.
     for (std::size_t k = 0; k <= first[kPieces]; ++k) ReadNumber();
+    throw Fault("Input past end of file");  // not reached: the last read has no item
   }
   numbers.resize(count);
   bool overflow = false;

@@ -107,6 +107,8 @@ template <typename Item>
 void WriteItems(const TextSink& sink, const std::vector<Item>& items, Results result,
                 void (*write)(std::string&, const Item&, Results)) {
   constexpr std::size_t kPiece = 1024;
+  // Fewer are written on one thread: starting the threads would take longer.
+  constexpr std::size_t kThreadedItems = 8192;
   constexpr std::size_t kPiecesAtOnce = 64;
   // The longest text of an item with its comma: the longest node and bar
   // objects take 265 characters.  The pieces are given their room here, so
@@ -125,7 +127,7 @@ void WriteItems(const TextSink& sink, const std::vector<Item>& items, Results re
   for (std::size_t first = 0; first < pieces; first += kPiecesAtOnce) {
     const std::size_t count = std::min(kPiecesAtOnce, pieces - first);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic) if (count > 1)
+#pragma omp parallel for schedule(dynamic) if (items.size() > kThreadedItems)
 #endif
     for (std::size_t k = 0; k < count; ++k) {
       std::string& piece = text[k].text;
