@@ -122,10 +122,8 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
 #endif
   for (int bar = 1; bar <= bars.n; ++bar) {
     DoubleBar element;
-    try {
-      element = MakeDoubleBar(bars, nodes, numbering, bar, written);
-    } catch (const Fault&) {
-      zeroLength = true;  // thrown again below, outside the threads
+    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) {
+      zeroLength = true;
       continue;
     }
     double e[4];
@@ -139,7 +137,7 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
     solution.axialU2[At(bar)] = u2;
     solution.barForce[At(bar)] = (u2 - u1) * element.k;
   }
-  if (zeroLength) throw Fault("Division by zero");
+  if (zeroLength) throw Fault("Division by zero");  // outside the threads
   return solution;
 }
 
@@ -156,10 +154,8 @@ NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
 #endif
   for (int bar = 1; bar <= bars.n; ++bar) {
     DoubleBar element;
-    try {
-      element = MakeDoubleBar(bars, nodes, numbering, bar, written);
-    } catch (const Fault&) {
-      zeroLength = true;  // thrown again below, outside the threads
+    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) {
+      zeroLength = true;
       continue;
     }
     double e[4];
@@ -170,7 +166,7 @@ NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
       for (int b = 0; b < 4; ++b) end[At(a)] += ElementStiffness(element, a, b) * e[b];
     }
   }
-  if (zeroLength) throw Fault("Division by zero");
+  if (zeroLength) throw Fault("Division by zero");  // outside the threads
   // Each node's sums in the order of its bars' numbers: the bits of one pass
   // over the bars adding each to its two nodes.
   NodeForces forces;

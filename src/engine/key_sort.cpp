@@ -2,25 +2,10 @@
 
 #include <algorithm>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "base/bit_cast.h"
+#include "base/threads.h"
 
 namespace truss {
-
-namespace {
-
-int ThreadCount() {
-#ifdef _OPENMP
-  return omp_get_max_threads();
-#else
-  return 1;
-#endif
-}
-
-}  // namespace
 
 void SortByKey(std::vector<KeyedNumber>& pairs) {
   constexpr std::size_t kSmall = 2048;  // below this a comparison sort is quicker

@@ -10,11 +10,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 #include "base/number_text.h"
+#include "base/threads.h"
 #include "engine/key_sort.h"
 
 namespace truss {
@@ -167,23 +165,6 @@ bool Finite(double value) {
   return std::isfinite(value);
 }
 
-// The threads a parallel region has, and which of them runs the caller.
-int ThreadCount() {
-#ifdef _OPENMP
-  return omp_get_max_threads();
-#else
-  return 1;
-#endif
-}
-
-int ThreadNumber() {
-#ifdef _OPENMP
-  return omp_get_thread_num();
-#else
-  return 0;
-#endif
-}
-
 }  // namespace
 
 WrittenValues ValuesAsWritten(const BarTable& bars, const NodeTable& nodes) {
@@ -214,10 +195,9 @@ WrittenValues ValuesAsWritten(const BarTable& bars, const NodeTable& nodes) {
   return v;
 }
 
-DoubleBar MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const SolverTables& numbering,
-                        int bar, const WrittenValues* written) {
+bool MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const SolverTables& numbering,
+                   int bar, const WrittenValues* written, DoubleBar& result) {
   const std::size_t i = At(bar);
-  DoubleBar result;
   double x1 = bars.x1[i], y1 = bars.y1[i], x2 = bars.x2[i], y2 = bars.y2[i];
   double e = bars.E[i], a = bars.A[i];
   if (written != nullptr) {
@@ -229,7 +209,7 @@ DoubleBar MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const Solv
     a = written->A[i];
   }
   result.length = std::sqrt((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2));
-  if (result.length == 0) throw Fault("Division by zero");
+  if (result.length == 0) return false;
   // Oriented from the left end to the right end; a vertical bar from end 1.
   const bool reversed = x2 < x1;
   result.reversed = reversed;
@@ -239,6 +219,13 @@ DoubleBar MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const Solv
   result.sine = dy / result.length;
   result.k = e * a / result.length;
   CodeNumbers(nodes, numbering, bar, result.code);
+  return true;
+}
+
+DoubleBar MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const SolverTables& numbering,
+                        int bar, const WrittenValues* written) {
+  DoubleBar result;
+  if (!MakeDoubleBar(bars, nodes, numbering, bar, written, result)) throw Fault("Division by zero");
   return result;
 }
 
@@ -280,14 +267,10 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
 #endif
   for (int bar = 1; bar <= bars.n; ++bar) {
     DoubleBar& element = elements[At(bar)];
-    try {
-      element = MakeDoubleBar(bars, nodes, numbering, bar, written);
-    } catch (const Fault&) {
-      zeroLength = true;  // thrown again below, outside the threads
-    }
+    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) zeroLength = true;
     if (stiffness == BarStiffness::Magnitude) element.k = std::abs(element.k);
   }
-  if (zeroLength) throw Fault("Division by zero");
+  if (zeroLength) throw Fault("Division by zero");  // outside the threads
 
   SparseStiffness matrix;
   const std::vector<int> sequence = PlaceEquations(bars, nodes, numbering, size, matrix);
@@ -343,62 +326,55 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
   }
   std::vector<std::vector<Term>> termsOfThread(2 * At(threaded ? ThreadCount() : 1));
   for (std::vector<Term>& terms : termsOfThread) terms.reserve(4 * At(mostBars) + 1);
-  int band = 0;
+  // Calls visit(column, terms) for each column of each node in `sequence` on
+  // several threads, its terms made; returns the farthest any row stands from
+  // its column.
+  auto eachColumn = [&](auto visit) {
+    int farthest = 0;
 #ifdef _OPENMP
 #pragma omp parallel if (threaded)
 #endif
-  {
-    std::vector<Term>* const terms = &termsOfThread[2 * At(ThreadNumber())];
+    {
+      std::vector<Term>* const terms = &termsOfThread[2 * At(ThreadNumber())];
 #ifdef _OPENMP
-#pragma omp for schedule(static, 1024) reduction(max : band)
+#pragma omp for schedule(static, 1024) reduction(max : farthest)
 #endif
-    for (std::ptrdiff_t j = 0; j < nodeCount; ++j) {
-      const int node = sequence[static_cast<std::size_t>(j)];
-      const int own[2] = {place(numbering.dofX[At(node)]), place(numbering.dofY[At(node)])};
-      termsOf(node, own, terms);
-      for (int d = 0; d < 2; ++d) {
-        if (own[d] < 0) continue;
-        Index rows = 0;
-        for (std::size_t t = 0; t < terms[d].size(); ++t) {
-          if (t == 0 || terms[d][t].first != terms[d][t - 1].first) ++rows;
+      for (std::ptrdiff_t j = 0; j < nodeCount; ++j) {
+        const int node = sequence[static_cast<std::size_t>(j)];
+        const int own[2] = {place(numbering.dofX[At(node)]), place(numbering.dofY[At(node)])};
+        termsOf(node, own, terms);
+        for (int d = 0; d < 2; ++d) {
+          if (own[d] < 0) continue;
+          farthest = std::max(farthest, own[d] - static_cast<int>(terms[d].front().first));
+          visit(own[d], terms[d]);
         }
-        outer[own[d] + 1] = rows;
-        band = std::max(band, own[d] - static_cast<int>(terms[d].front().first));
       }
     }
-  }
+    return farthest;
+  };
+  const int band = eachColumn([&](int column, const std::vector<Term>& terms) {
+    Index rows = 0;
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+      if (t == 0 || terms[t].first != terms[t - 1].first) ++rows;
+    }
+    outer[column + 1] = rows;
+  });
   for (int column = 0; column < size; ++column) outer[column + 1] += outer[column];
   // Raw access to the compressed storage: each column's place is known before
   // its entries are.
   upper.resizeNonZeros(outer[size]);
   Index* const inner = upper.innerIndexPtr();
   double* const value = upper.valuePtr();
-#ifdef _OPENMP
-#pragma omp parallel if (threaded)
-#endif
-  {
-    std::vector<Term>* const terms = &termsOfThread[2 * At(ThreadNumber())];
-#ifdef _OPENMP
-#pragma omp for schedule(static, 1024)
-#endif
-    for (std::ptrdiff_t j = 0; j < nodeCount; ++j) {
-      const int node = sequence[static_cast<std::size_t>(j)];
-      const int own[2] = {place(numbering.dofX[At(node)]), place(numbering.dofY[At(node)])};
-      termsOf(node, own, terms);
-      for (int d = 0; d < 2; ++d) {
-        if (own[d] < 0) continue;
-        Index at = outer[own[d]];
-        for (std::size_t t = 0; t < terms[d].size();) {
-          const Index row = terms[d][t].first;
-          double sum = 0;
-          for (; t < terms[d].size() && terms[d][t].first == row; ++t) sum += terms[d][t].second;
-          inner[at] = row;
-          value[at] = sum;
-          ++at;
-        }
-      }
+  eachColumn([&](int column, const std::vector<Term>& terms) {
+    Index at = outer[column];
+    for (std::size_t t = 0; t < terms.size(); ++at) {
+      const Index row = terms[t].first;
+      double sum = 0;
+      for (; t < terms.size() && terms[t].first == row; ++t) sum += terms[t].second;
+      inner[at] = row;
+      value[at] = sum;
     }
-  }
+  });
   if (matrix.band >= 0) matrix.band = band;
   return matrix;
 }

@@ -55,6 +55,10 @@ struct DoubleBar {
 // Fault "Division by zero" for a bar of zero length, as the element matrices give.
 DoubleBar MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const SolverTables& numbering,
                         int bar, const WrittenValues* written = nullptr);
+// The same without the fault, for the loops on several threads (which no
+// exception may leave): false for a bar of zero length.
+bool MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const SolverTables& numbering,
+                   int bar, const WrittenValues* written, DoubleBar& element);
 
 // The element stiffness k * [c^2, cs; cs, s^2] pattern, rows and columns in the
 // element order x1, y1, x2, y2.
