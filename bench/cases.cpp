@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/node_numbering.h"
+#include "model/node_numbering.h"
 #include "lattice.h"
 
 namespace truss::bench {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/node_numbering.h"
+#include "model/node_numbering.h"
 #include "model/item_file.h"
 #include "model/structure_file.h"
 

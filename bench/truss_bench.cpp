@@ -68,7 +68,7 @@
 #include "cases.h"
 #include "engine/analyse.h"
 #include "engine/element_matrices.h"
-#include "engine/node_numbering.h"
+#include "model/node_numbering.h"
 #include "engine/rigidity.h"
 #include "engine/solver.h"
 #include "lattice.h"

@@ -18,7 +18,7 @@
 #include "draw/primitives.h"
 #include "draw/viewport.h"
 #include "engine/analyse.h"
-#include "engine/node_numbering.h"
+#include "model/node_numbering.h"
 #include "model/structure_file.h"
 #include "screens/scene.h"
 

@@ -25,7 +25,7 @@
 #include "base/fault.h"
 #include "model/item_file.h"
 #include "model/structure_file.h"
-#include "report/json_number.h"
+#include "base/json_number.h"
 #include "report/json_report.h"
 #include "report/model_solve.h"
 #include "report/solve_report.h"

@@ -2,7 +2,7 @@
 // held, a float's to the float and a double's to the double; and the report's
 // document, written as it goes, parses to the members a script reads.
 
-#include "report/json_number.h"
+#include "base/json_number.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the library's stable sort; and the keys of floats, in the order the floats
 // compare.
 
-#include "engine/key_sort.h"
+#include "model/key_sort.h"
 
 #include <gtest/gtest.h>
 

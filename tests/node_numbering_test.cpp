@@ -2,7 +2,7 @@
 // bar's two end nodes, and the supports and loads put on the nodes from the
 // structure's lists, in the order the screen draws them.
 
-#include "engine/node_numbering.h"
+#include "model/node_numbering.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/fault.h"
-#include "engine/node_numbering.h"
+#include "model/node_numbering.h"
 #include "engine/solver.h"
 #include "model/node_table.h"
 #include "model/structure.h"

@@ -12,7 +12,7 @@
 
 #include "base/fault.h"
 #include "draw/viewport.h"
-#include "engine/node_numbering.h"
+#include "model/node_numbering.h"
 #include "model/node_table.h"
 #include "model/structure.h"
 #include "model/structure_file.h"

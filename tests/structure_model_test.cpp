@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/number_text.h"
-#include "engine/node_numbering.h"
+#include "model/node_numbering.h"
 #include "model/node_table.h"
 #include "model/structure.h"
 #include "model/structure_file.h"

@@ -12,7 +12,7 @@
 
 #include "base/fault.h"
 #include "engine/analyse.h"
-#include "engine/node_numbering.h"
+#include "model/node_numbering.h"
 #include "engine/sparse_stiffness.h"
 #include "model/item_file.h"
 #include "model/structure_file.h"

@@ -22,21 +22,9 @@
 #include "engine/solver.h"
 #include "model/node_table.h"
 #include "model/structure.h"
+#include "model/written_values.h"
 
 namespace truss {
-
-// The numbers of the bar table and of the loads as a double-precision solve may
-// take them: each float as the decimal it was written as (WrittenValue), so that
-// a file's E of 2.1E+11 and A of .001 are those numbers and not the floats
-// beside them (210000003072 and 0.0010000000475).  Every function below that
-// takes them uses the tables' floats as they are held when given none.  The
-// written values keep the floats' order and equalities, so a bar keeps its
-// orientation, and a length of nothing stays nothing.
-struct WrittenValues {
-  std::vector<double> x1, y1, x2, y2, E, A;  // bar 0..n
-  std::vector<double> loadX, loadY;          // node 0..nodeCount
-};
-WrittenValues ValuesAsWritten(const BarTable& bars, const NodeTable& nodes);
 
 // One bar's geometry and stiffness in double from its stored float coordinates.
 // Cosine and sine follow the bar's left-to-right orientation (end 1 to end 2 for

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "report/json_number.h"
+#include "base/json_number.h"
 
 namespace truss {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "report/json_number.h"
+#include "base/json_number.h"
 
 namespace truss {
 

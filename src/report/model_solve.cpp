@@ -10,7 +10,7 @@
 #include "engine/load_cases.h"
 #include "engine/solver.h"
 #include "model/item_file.h"
-#include "report/json_number.h"
+#include "base/json_number.h"
 #include "report/structure_model.h"
 #include "report/table_text.h"
 

@@ -9,7 +9,7 @@
 #include "base/number_text.h"
 #include "engine/analyse.h"
 #include "engine/double_solver.h"
-#include "engine/node_numbering.h"
+#include "model/node_numbering.h"
 #include "engine/solver.h"
 #include "model/item_file.h"
 #include "model/node_table.h"

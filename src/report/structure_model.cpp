@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine/node_numbering.h"
-#include "report/json_number.h"
+#include "model/node_numbering.h"
+#include "base/json_number.h"
 
 namespace truss {
 

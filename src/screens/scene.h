@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/node_numbering.h"
+#include "model/node_numbering.h"
 #include "screens/program_state.h"
 
 namespace truss {

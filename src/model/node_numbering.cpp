@@ -1,4 +1,4 @@
-#include "engine/node_numbering.h"
+#include "model/node_numbering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/bit_cast.h"
-#include "engine/key_sort.h"
+#include "model/key_sort.h"
 
 namespace truss {
 namespace {

@@ -1,4 +1,4 @@
-#include "report/json_number.h"
+#include "base/json_number.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/key_sort.h"
+#include "model/key_sort.h"
 
 #include <algorithm>
 
