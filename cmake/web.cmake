@@ -13,10 +13,13 @@ find_path(TRUSS_EIGEN_INCLUDE Eigen/SparseCholesky PATHS /usr/include/eigen3 NO_
 add_library(truss_eigen INTERFACE)
 target_include_directories(truss_eigen SYSTEM INTERFACE ${TRUSS_EIGEN_INCLUDE})
 
-truss_layer(truss_base base)
+# The JSON models (their reader and writer, the shortest number text) are not
+# part of the page, whose standard library has no floating-point to_chars.
+truss_layer(truss_base base LEAVE_OUT json_number.cpp)
 # The screen's PNG (truss-play's) is not part of the page.
 truss_layer(truss_console console truss_base LEAVE_OUT screen_dump.cpp)
-truss_layer(truss_model model truss_base)
+truss_layer(truss_model model truss_base LEAVE_OUT json_document.cpp model_reader.cpp
+            model_writer.cpp)
 truss_layer(truss_draw draw truss_base truss_console truss_model)
 truss_layer(truss_engine engine truss_base truss_model truss_eigen)
 truss_layer(truss_screens screens truss_base truss_console truss_model truss_draw truss_engine)

@@ -29,7 +29,7 @@
 #include "report/json_report.h"
 #include "report/model_solve.h"
 #include "report/solve_report.h"
-#include "report/structure_model.h"
+#include "model/model_json.h"
 #include "report/truss_picture.h"
 #include "report/units.h"
 

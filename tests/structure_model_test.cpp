@@ -3,7 +3,7 @@
 // and every example structure file written as a model and read back to the very
 // same floats.
 
-#include "report/structure_model.h"
+#include "model/model_json.h"
 
 #include <gtest/gtest.h>
 

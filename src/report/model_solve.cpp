@@ -11,7 +11,7 @@
 #include "engine/solver.h"
 #include "model/item_file.h"
 #include "base/json_number.h"
-#include "report/structure_model.h"
+#include "model/model_json.h"
 #include "report/table_text.h"
 
 namespace truss {

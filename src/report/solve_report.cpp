@@ -15,7 +15,7 @@
 #include "model/node_table.h"
 #include "model/structure.h"
 #include "model/structure_file.h"
-#include "report/structure_model.h"
+#include "model/model_json.h"
 
 namespace truss {
 

@@ -1,271 +1,23 @@
-#include "report/structure_model.h"
+#include "model/model_json.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstddef>
-#include <initializer_list>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "model/json_document.h"
 #include "model/node_numbering.h"
-#include "base/json_number.h"
 
 namespace truss {
 
 namespace {
 
-// Ordered, so that a combination's factors keep the order they are listed in.
-using Json = nlohmann::ordered_json;
-
 std::size_t At(int index) {
   return static_cast<std::size_t>(index);
 }
-
-// ---- paths ----
-
-std::string Member(const std::string& path, std::string_view key) {
-  std::string result = path;
-  if (!result.empty()) result += '.';
-  result += key;
-  return result;
-}
-
-std::string Element(const std::string& path, std::size_t index) {
-  return path + "[" + std::to_string(index) + "]";
-}
-
-// A name as the model writes it, quotes and escapes included.
-std::string Quoted(const std::string& name) {
-  return Json(name).dump();
-}
-
-// ---- parsing ----
-
-// "line L, column C" of the character at `index` of `text` (its end when beyond
-// it); the column counts characters, not the bytes of their UTF-8.
-std::string TextPlace(const std::string& text, std::size_t index) {
-  index = std::min(index, text.size());
-  std::size_t line = 1, lineStart = 0;
-  for (std::size_t k = 0; k < index; ++k) {
-    if (text[k] == '\n') {
-      ++line;
-      lineStart = k + 1;
-    }
-  }
-  std::size_t column = 1;
-  for (std::size_t k = lineStart; k < index; ++k) {
-    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++column;
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-// The reason of a syntax error without the place the library puts in front of it
-// (the caller gives its own), without the text it last read, and with "syntax
-// error while parsing value - " shortened to "syntax error: ".
-std::string SyntaxReason(std::string_view message) {
-  const std::size_t column = message.find("column ");
-  if (column != std::string_view::npos) {
-    const std::size_t colon = message.find(": ", column);
-    if (colon != std::string_view::npos) message.remove_prefix(colon + 2);
-  }
-  message = message.substr(0, message.find("; "));
-  constexpr std::string_view kWhile = "syntax error while parsing ";
-  const std::size_t dash = message.find(" - ");
-  if (message.starts_with(kWhile) && dash != std::string_view::npos) {
-    return "syntax error: " + std::string(message.substr(dash + 3));
-  }
-  return std::string(message);
-}
-
-// Halfway from the largest float to the next power of two: a number below it
-// rounds to a float (the shortest text of the largest float, 3.4028235e+38, is
-// beyond it), one at it or above rounds to infinity.
-constexpr double kFloatLimit = 0x1.ffffffp+127;
-
-bool BeyondSingle(double number) {
-  return std::fabs(number) >= kFloatLimit;
-}
-
-// A model's document, and by the path of a number the float nearest to its
-// text wherever that is not the float of the double the document holds: a text
-// rounded to a double and then to a float may miss its own float (7.038531e-26,
-// the shortest text of a float, does).  A whole number, which the document
-// holds as such, is rounded to a float once anyway.
-struct Document {
-  Json json;
-  std::unordered_map<std::string, float> singles;
-};
-
-// The document of a model's text, built as it is parsed so that a member given
-// twice in one object is refused with its path (the library would keep the last
-// silently), and a syntax error or a number beyond double precision is placed
-// in the text.
-class DocumentBuilder : public nlohmann::json_sax<Json> {
- public:
-  explicit DocumentBuilder(const std::string& text) : text_(text) {}
-
-  Document& Result() { return document_; }
-  const std::optional<ModelError>& Error() const { return error_; }
-
-  bool null() override { return Put(nullptr); }
-  bool boolean(bool value) override { return Put(value); }
-  bool number_integer(number_integer_t value) override { return Put(value); }
-  bool number_unsigned(number_unsigned_t value) override { return Put(value); }
-  bool number_float(number_float_t value, const string_t& text) override {
-    float single = 0;
-    if (!BeyondSingle(value) &&
-        std::from_chars(text.data(), text.data() + text.size(), single).ec == std::errc{} &&
-        single != static_cast<float>(value)) {
-      document_.singles.emplace(NextPath(), single);
-    }
-    return Put(value);
-  }
-  bool string(string_t& value) override { return Put(std::move(value)); }
-  bool binary(binary_t&) override { return false; }  // never in a JSON text
-
-  bool start_object(std::size_t) override { return Open(Json::object()); }
-  bool key(string_t& name) override {
-    Frame& top = open_.back();
-    if (top.value->contains(name)) {
-      error_.emplace(Member(top.path, name), "given twice");
-      return false;
-    }
-    key_ = name;
-    return true;
-  }
-  bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return Open(Json::array()); }
-  bool end_array() override { return Close(); }
-
-  bool parse_error(std::size_t position, const std::string& lastToken,
-                   const Json::exception& error) override {
-    // The position counts the characters read, the last one (the end of the
-    // text, after it) included; a number too large is read whole before it is
-    // refused, so it is placed at its first character.
-    if (error.id == 406) {
-      const std::size_t start = position >= lastToken.size() ? position - lastToken.size() : 0;
-      error_.emplace(TextPlace(text_, start), lastToken + " is beyond double precision");
-    } else {
-      error_.emplace(TextPlace(text_, position > 0 ? position - 1 : 0), SyntaxReason(error.what()));
-    }
-    return false;
-  }
-
- private:
-  struct Frame {
-    Json* value;
-    std::string path;
-  };
-
-  // The slot of the next value of the open array or object, or the document.
-  Json* Slot() {
-    if (open_.empty()) return &document_.json;
-    Frame& top = open_.back();
-    if (top.value->is_array()) {
-      top.value->push_back(nullptr);
-      return &top.value->back();
-    }
-    return &(*top.value)[key_];
-  }
-
-  std::string NextPath() const {
-    if (open_.empty()) return "";
-    const Frame& top = open_.back();
-    return top.value->is_array() ? Element(top.path, top.value->size()) : Member(top.path, key_);
-  }
-
-  bool Put(Json value) {
-    *Slot() = std::move(value);
-    return true;
-  }
-
-  // Only the innermost open value grows, so the outer ones stay where they are.
-  bool Open(Json empty) {
-    std::string path = NextPath();
-    Json* value = Slot();
-    *value = std::move(empty);
-    open_.push_back({value, std::move(path)});
-    return true;
-  }
-
-  bool Close() {
-    open_.pop_back();
-    return true;
-  }
-
-  const std::string& text_;
-  Document document_;
-  std::vector<Frame> open_;
-  std::string key_;
-  std::optional<ModelError> error_;
-};
-
-Document ParseDocument(const std::string& text) {
-  DocumentBuilder builder(text);
-  if (!Json::sax_parse(text, &builder)) {
-    throw builder.Error() ? *builder.Error() : ModelError("", "not a JSON text");
-  }
-  return std::move(builder.Result());
-}
-
-// ---- checking the members ----
-
-// An object of only the members named.
-void CheckObject(const Json& value, const std::string& path,
-                 std::initializer_list<std::string_view> known) {
-  if (!value.is_object()) throw ModelError(path, "must be an object");
-  for (auto member = value.begin(); member != value.end(); ++member) {
-    if (std::find(known.begin(), known.end(), member.key()) == known.end()) {
-      throw ModelError(Member(path, member.key()), "unknown member");
-    }
-  }
-}
-
-const Json* Find(const Json& object, const char* key) {
-  const auto member = object.find(key);
-  return member == object.end() ? nullptr : &*member;
-}
-
-const Json& Required(const Json& object, const std::string& path, const char* key) {
-  const Json* member = Find(object, key);
-  if (member == nullptr) throw ModelError(Member(path, key), "missing");
-  return *member;
-}
-
-const Json& List(const Json& value, const std::string& path) {
-  if (!value.is_array()) throw ModelError(path, "must be an array");
-  return value;
-}
-
-// Every number the parser lets through is finite.
-double Number(const Json& value, const std::string& path) {
-  if (!value.is_number()) throw ModelError(path, "must be a number");
-  return value.get<double>();
-}
-
-std::string Text(const Json& value, const std::string& path) {
-  if (!value.is_string()) throw ModelError(path, "must be a string");
-  return value.get<std::string>();
-}
-
-std::string Name(const Json& value, const std::string& path) {
-  std::string name = Text(value, path);
-  if (name.empty()) throw ModelError(path, "must not be empty");
-  return name;
-}
-
-bool Flag(const Json& value, const std::string& path) {
-  if (!value.is_boolean()) throw ModelError(path, "must be true or false");
-  return value.get<bool>();
-}
-
-// ---- the model ----
 
 // A number of the single-precision tables: as written, and the float nearest
 // to its text.
@@ -282,6 +34,7 @@ struct NamedNode {
 };
 
 struct ModelBar {
+  std::string name;              // or empty
   std::size_t from = 0, to = 0;  // nodes by their place in the list
   Dual E, A;
   std::optional<double> density, alpha;  // the bar's own, else the default
@@ -405,11 +158,18 @@ class ModelReader {
     List(list, path);
     if (list.empty()) throw ModelError(path, "must hold at least one bar");
     std::vector<char> used(nodes_.size(), 0);
+    std::set<std::string> barNames;
     for (std::size_t k = 0; k < list.size(); ++k) {
       const std::string at = Element(path, k);
       const Json& entry = list[k];
-      CheckObject(entry, at, {"from", "to", "E", "A", "density", "alpha"});
+      CheckObject(entry, at, {"name", "from", "to", "E", "A", "density", "alpha"});
       ModelBar bar;
+      if (const Json* name = Find(entry, "name")) {
+        bar.name = Name(*name, Member(at, "name"));
+        if (!barNames.insert(bar.name).second) {
+          throw ModelError(Member(at, "name"), Quoted(bar.name) + " is already a bar");
+        }
+      }
       bar.from = NodeReference(Required(entry, at, "from"), Member(at, "from"));
       bar.to = NodeReference(Required(entry, at, "to"), Member(at, "to"));
       if (bar.to == bar.from) throw ModelError(Member(at, "to"), "the same node as from");
@@ -456,6 +216,7 @@ class ModelReader {
     }
     model_.density.assign(At(n) + 1, 0.0);
     model_.alpha.assign(At(n) + 1, 0.0);
+    model_.barNames.assign(At(n) + 1, "");
     for (std::size_t i = 1; i <= bars_.size(); ++i) {
       const ModelBar& bar = bars_[i - 1];
       const NamedNode& from = nodes_[bar.from];
@@ -474,6 +235,7 @@ class ModelReader {
       table.A[i] = bar.A.single;
       model_.density[i] = bar.density.value_or(0.0);
       model_.alpha[i] = bar.alpha.value_or(0.0);
+      model_.barNames[i] = bar.name;
     }
     structure.defaultE = defaults_.E ? defaults_.E->single : table.E[1];
     structure.defaultA = defaults_.A ? defaults_.A->single : table.A[1];
@@ -720,106 +482,11 @@ class ModelReader {
   const std::unordered_map<std::string, float>& singles_;
 };
 
-// ---- writing ----
-
-// The shortest text that reads back to the float; -0 as "-0.0", since "-0"
-// reads back as the whole number 0.
-void AppendFloat(std::string& out, float value) {
-  if (value == 0 && std::signbit(value)) {
-    out += "-0.0";
-  } else {
-    AppendJsonNumber(out, value);
-  }
-}
-
-template <typename T>
-T NodeValue(const std::vector<T>& values, int k, T absent) {
-  return k >= 0 && At(k) < values.size() ? values[At(k)] : absent;
-}
-
-std::string NodeName(int number) {
-  return "\"" + std::to_string(number) + "\"";
-}
-
-// Items one to a line at `indent`, in brackets that open at the end of the line
-// before and close on a line of their own at `indent` less two.
-void AppendItems(std::string& out, const std::vector<std::string>& items,
-                 const std::string& indent) {
-  if (items.empty()) {
-    out += "[]";
-    return;
-  }
-  out += "[\n";
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    out += indent;
-    out += items[k];
-    out += k + 1 < items.size() ? ",\n" : "\n";
-  }
-  out.append(indent.size() - 2, ' ');
-  out += ']';
-}
-
 }  // namespace
 
 StructureModel ReadStructureModel(const std::string& text) {
   const Document document = ParseDocument(text);
   return ModelReader(document.singles).Read(document.json);
-}
-
-std::string StructureModelText(const Structure& structure, const NodeTable& nodes) {
-  std::vector<std::string> nodeItems, barItems, loadItems;
-  for (int q = 1; q <= nodes.nodeCount; ++q) {
-    std::string item = "{\"name\": " + NodeName(q) + ", \"x\": ";
-    AppendFloat(item, NodeValue(nodes.nodeX, q, 0.0f));
-    item += ", \"y\": ";
-    AppendFloat(item, NodeValue(nodes.nodeY, q, 0.0f));
-    const bool fixX = NodeValue(nodes.freeX, q, 1) == 0;
-    const bool fixY = NodeValue(nodes.freeY, q, 1) == 0;
-    if (fixX || fixY) {
-      item += ", \"fix\": ";
-      item += fixX && fixY ? "\"xy\"" : fixX ? "\"x\"" : "\"y\"";
-    }
-    item += '}';
-    nodeItems.push_back(std::move(item));
-
-    const float loadX = NodeValue(nodes.loadX, q, 0.0f);
-    const float loadY = NodeValue(nodes.loadY, q, 0.0f);
-    if (loadX == 0 && loadY == 0) continue;
-    std::string load = "{\"node\": " + NodeName(q);
-    if (loadX != 0) {
-      load += ", \"x\": ";
-      AppendFloat(load, loadX);
-    }
-    if (loadY != 0) {
-      load += ", \"y\": ";
-      AppendFloat(load, loadY);
-    }
-    load += '}';
-    loadItems.push_back(std::move(load));
-  }
-  const BarTable& bars = structure.bars;
-  for (int i = 1; i <= bars.n; ++i) {
-    std::string item = "{\"from\": " + NodeName(NodeValue(nodes.startNode, i, 0)) +
-                       ", \"to\": " + NodeName(NodeValue(nodes.endNode, i, 0)) + ", \"E\": ";
-    AppendFloat(item, bars.E[At(i)]);
-    item += ", \"A\": ";
-    AppendFloat(item, bars.A[At(i)]);
-    item += '}';
-    barItems.push_back(std::move(item));
-  }
-
-  std::string out = "{\n  \"defaults\": {\"E\": ";
-  AppendFloat(out, structure.defaultE);
-  out += ", \"A\": ";
-  AppendFloat(out, structure.defaultA);
-  out += "},\n  \"nodes\": ";
-  AppendItems(out, nodeItems, "    ");
-  out += ",\n  \"bars\": ";
-  AppendItems(out, barItems, "    ");
-  out += ",\n  \"loadCases\": [\n    {\n      \"name\": \"file\",\n      \"loads\": ";
-  AppendItems(out, loadItems, "        ");
-  out += "\n    }\n  ]\n}\n";
-  return out;
 }
 
 }  // namespace truss

@@ -1,0 +1,44 @@
+#include "model/structure_model.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "base/number_text.h"
+#include "model/node_numbering.h"
+
+namespace truss {
+
+namespace {
+
+std::size_t At(int index) {
+  return static_cast<std::size_t>(index);
+}
+
+}  // namespace
+
+std::string StructureModel::NodeName(int node) const {
+  return nodeNames.empty() ? std::to_string(node) : nodeNames[At(node)];
+}
+
+std::string StructureModel::BarName(int bar) const {
+  return barNames.empty() ? std::string() : barNames[At(bar)];
+}
+
+StructureModel ModelOfStructure(Structure structure) {
+  StructureModel m;
+  m.source = ModelSource::StructureFile;
+  m.structure = std::move(structure);
+  NumberNodes(m.structure.bars, m.nodes);
+  ApplySupportsAndLoads(m.structure, m.nodes);
+  m.values = ValuesAsWritten(m.structure.bars, m.nodes);
+  ModelCase file;
+  file.name = "file";
+  for (int q = 1; q <= m.nodes.nodeCount; ++q) {
+    const double x = m.values.loadX[At(q)], y = m.values.loadY[At(q)];
+    if (x != 0 || y != 0) file.loads.push_back({q, x, y});
+  }
+  m.cases.push_back(std::move(file));
+  return m;
+}
+
+}  // namespace truss

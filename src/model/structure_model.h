@@ -1,0 +1,107 @@
+// The one input of every solve: a structure model of named nodes with their
+// places and supports, bars between them with their own properties, named load
+// cases (nodal loads, self weight, temperature changes of bars, settlements of
+// supports) and combinations of the cases with a factor each, in N, m, Pa,
+// kg/m3, 1/K and K.  A JSON model (model_json.h) and a structure file both
+// become one.  Plain data; nothing here solves.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/node_table.h"
+#include "model/structure.h"
+#include "model/written_values.h"
+
+namespace truss {
+
+// A model that cannot be read: where (a JSON path such as "bars[3].E", or
+// "line 4, column 12" for a syntax error) and why ("must be a number").
+class ModelError : public std::runtime_error {
+ public:
+  ModelError(const std::string& where, const std::string& why)
+      : std::runtime_error(where.empty() ? why : where + ": " + why), where_(where), why_(why) {}
+  const std::string& Where() const { return where_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  std::string where_, why_;
+};
+
+struct ModelLoad {
+  int node = 0;  // node number (after numbering)
+  double x = 0, y = 0;
+};
+
+struct ModelTemperature {
+  int bar = 0;  // 1..n
+  double change = 0;
+};
+
+struct ModelSettlement {
+  int node = 0;
+  double x = 0, y = 0;  // of a fixed direction; 0 where none is given
+  bool hasX = false, hasY = false;
+};
+
+struct ModelCase {
+  std::string name;
+  std::vector<ModelLoad> loads;
+  bool selfWeight = false;
+  std::vector<ModelTemperature> temperature;
+  std::vector<ModelSettlement> settlements;
+};
+
+struct ModelCombination {
+  std::string name;
+  std::vector<std::pair<int, double>> factors;  // case index (0-based), factor; in listed order
+};
+
+// Where a model came from: a structure file is a model of one case named "file",
+// whose documents keep the file's shape; a JSON model's documents show its cases.
+enum class ModelSource { StructureFile, Json };
+
+struct StructureModel {
+  ModelSource source = ModelSource::Json;
+  std::string title;
+  // The bars as a structure file would hold them (floats, for the numbering and
+  // the single-precision solve), with the model's supports as support lists and
+  // its first case's nodal loads as the load list, the node table numbered from
+  // them (supports and those loads applied, so the structure-state flag is 2).
+  // The lists go in node order: per node its load in x, then in y, each the sum
+  // of the case's loads there, a sum of 0 left out.  The default E and A are the
+  // model's defaults, or the first bar's where it has none.
+  Structure structure;
+  NodeTable nodes;
+  // The model's own numbers in double, for the double-precision solve: the
+  // bars' coordinates, E and A, and the sums of the first case's nodal loads
+  // (the other cases' are in `cases`).
+  WrittenValues values;
+  // bar 0..n: the bar's own or the default, 0 where there is neither (then no
+  // case needs it); empty for a structure file, whose bars have neither.
+  std::vector<double> density, alpha;
+  double gravity = 9.81;
+  // node 1..nodeCount at 1.. (slot 0 empty); empty for a structure file, whose
+  // nodes are known by their numbers.
+  std::vector<std::string> nodeNames;
+  // bar 1..n at 1..: the name a model gave the bar, or empty; no names at all
+  // for a structure file.
+  std::vector<std::string> barNames;
+  std::vector<ModelCase> cases;
+  std::vector<ModelCombination> combinations;
+
+  // The node's name: the model's, or its number for a structure file.
+  std::string NodeName(int node) const;
+  // The bar's name, or empty.
+  std::string BarName(int bar) const;
+};
+
+// A structure as a structure file holds it (bars, supports, loads), numbered as
+// the program numbers it, with its supports and loads applied: one case named
+// "file" of the node table's loads, each number as the decimal it was written
+// as (see WrittenValues).  The structure must have a bar.
+StructureModel ModelOfStructure(Structure structure);
+
+}  // namespace truss
