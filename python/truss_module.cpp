@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "base/fault.h"
-#include "model/item_file.h"
-#include "model/structure_file.h"
 #include "base/json_number.h"
-#include "report/json_report.h"
-#include "report/model_solve.h"
-#include "report/solve_report.h"
+#include "engine/model_solve.h"
+#include "model/item_file.h"
 #include "model/model_json.h"
+#include "model/structure_file.h"
+#include "report/json_report.h"
+#include "report/solve_report.h"
 #include "report/truss_picture.h"
 #include "report/units.h"
 
@@ -78,9 +78,10 @@ py::handle ExceptionType(py::module_& m, const char* name, const char* doc, py::
 // A failed solve that no reading error explains: a mechanism with its node and
 // direction (the message with the line that names them), else the program's
 // message alone.
-[[noreturn]] void RaiseSolveFailure(const truss::SolveFailure& failure) {
+[[noreturn]] void RaiseSolveFailure(const truss::Outcome& outcome) {
+  const truss::SolveFailure& failure = outcome.failure;
   if (failure.node != 0) {
-    std::string lines = truss::FailureLines(failure);
+    std::string lines = truss::FailureLines(outcome);
     if (!lines.empty() && lines.back() == '\n') lines.pop_back();
     Raise(errors.mechanism, lines,
           {{"node", py::int_(failure.node)},
@@ -213,38 +214,32 @@ py::dict BarColumns(const truss::SolveReport& report, const truss::Units& units)
   return columns;
 }
 
-// A solved structure file or model, as the report layer made it.
+// A solved structure file or model: the one outcome of the solve.
 struct Solution {
-  std::optional<truss::SolveOutcome> structure;
-  std::optional<truss::ModelOutcome> model;
+  truss::Outcome outcome;
 
-  std::size_t Count() const { return model ? model->results.size() : 1; }
+  std::size_t Count() const { return outcome.results.size(); }
   const truss::SolveReport& Report(std::size_t index) const {
     if (index >= Count()) throw py::index_error("no result " + std::to_string(index));
-    return model ? model->results[index].report : *structure->report;
+    return outcome.results[index].report;
   }
-  const truss::Diagnosis& Diagnosis() const {
-    return model ? *model->diagnosis : *structure->diagnosis;
-  }
+  const truss::Diagnosis& Diagnosis() const { return *outcome.diagnosis; }
 
   // truss-solve's JSON for the same input.
   std::string Json() const {
     py::gil_scoped_release release;
-    if (structure) return truss::JsonText(*structure);
-    std::string text;
-    truss::WriteModelJson(*model, [&text](std::string_view piece) { text += piece; });
-    return text;
+    return truss::JsonText(outcome);
   }
 
   // Each result's name, whether it is a combination, and a combination's
   // factors in the order listed (a structure file's one result has no name).
   py::list Results() const {
     py::list results;
-    if (!model) {
+    if (outcome.FromFile()) {
       results.append(py::make_tuple("", false, py::list()));
       return results;
     }
-    for (const truss::NamedResult& r : model->results) {
+    for (const truss::NamedResult& r : outcome.results) {
       py::list factors;
       for (const auto& [name, factor] : r.factors) factors.append(py::make_tuple(name, factor));
       results.append(py::make_tuple(r.name, r.combination, factors));
@@ -272,9 +267,9 @@ struct Solution {
   // The envelopes of a model, in the units and the columns' order of the
   // envelope CSV; nothing for a structure file.
   py::object Envelope(const std::optional<std::string>& unitText) const {
-    if (!model) return py::none();
+    if (outcome.FromFile()) return py::none();
     const truss::Units units = UnitsOf(unitText);
-    const truss::Envelope& e = model->envelope;
+    const truss::Envelope& e = outcome.envelope;
     using truss::BarEnvelope;
     using truss::NodeEnvelope;
     py::dict bars, nodes;
@@ -318,7 +313,7 @@ struct Solution {
                     "degree"_a = d.Degree(), "text"_a = truss::StaticsText(d.Degree()));
   }
 
-  std::string Title() const { return model ? model->title : ""; }
+  std::string Title() const { return outcome.title; }
 
   // truss-solve's picture of one result, in `units`.
   py::bytes Picture(std::size_t index, const std::string& format, const std::string& title,
@@ -360,21 +355,21 @@ std::unique_ptr<Solution> SolveModel(const std::string& text, truss::Precision p
   std::optional<truss::ModelError> modelError;
   {
     py::gil_scoped_release release;
-    solution->model = truss::SolveModelText(text, precision);
-    if (solution->model->modelError) {
+    solution->outcome = truss::SolveInput(text, truss::InputKind::Json, precision);
+    if (solution->outcome.modelError) {
       // The reader's own error, with the place and the reason apart.
       try {
         truss::ReadStructureModel(text);
-        modelError = truss::ModelError("", solution->model->failure.message);
+        modelError = truss::ModelError("", solution->outcome.failure.message);
       } catch (const truss::ModelError& error) {
         modelError = error;
       } catch (const std::exception&) {
-        modelError = truss::ModelError("", solution->model->failure.message);
+        modelError = truss::ModelError("", solution->outcome.failure.message);
       }
     }
   }
   if (modelError) RaiseModelError(*modelError);
-  if (!solution->model->Solved()) RaiseSolveFailure(solution->model->failure);
+  if (!solution->outcome.Solved()) RaiseSolveFailure(solution->outcome);
   return solution;
 }
 
@@ -389,13 +384,13 @@ std::unique_ptr<Solution> SolveStructureFile(const std::string& path, truss::Pre
   auto solution = std::make_unique<Solution>();
   {
     py::gil_scoped_release release;
-    solution->structure = truss::SolveStructureText(text, precision);
+    solution->outcome = truss::SolveInput(text, truss::InputKind::StructureFile, precision);
   }
-  const truss::SolveOutcome& outcome = *solution->structure;
-  if (!outcome.report) {
+  const truss::Outcome& outcome = solution->outcome;
+  if (!outcome.Solved()) {
     if (!outcome.diagnosis && outcome.failure.node == 0)
       RaiseFileError(outcome.failure.message, path);
-    RaiseSolveFailure(outcome.failure);
+    RaiseSolveFailure(outcome);
   }
   return solution;
 }
@@ -440,9 +435,7 @@ py::bytes StructureFileOfModel(const std::string& text) {
     py::gil_scoped_release release;
     try {
       const truss::StructureModel m = truss::ReadStructureModel(text);
-      const truss::ModelCase& first = m.cases.front();
-      if (m.cases.size() > 1 || !m.combinations.empty() || first.selfWeight ||
-          !first.temperature.empty() || !first.settlements.empty()) {
+      if (!m.combinations.empty() || !truss::NodalLoadsOnly(m)) {
         throw truss::ModelError("loadCases", "a structure file holds one case of nodal loads only");
       }
       file = truss::StructureFileText(m.structure, m.nodes);

@@ -107,7 +107,7 @@ TEST(JsonNumber, ShortestTextThatReadsBackToTheValueHeld) {
   for (const float f : floats) ExpectShortestRoundTrip(f);
 }
 
-SolveOutcome SmallOutcome(Precision precision) {
+Outcome SmallOutcome(Precision precision) {
   SolveReport report;
   report.precision = precision;
   report.dofCount = 3;
@@ -127,14 +127,14 @@ SolveOutcome SmallOutcome(Precision precision) {
   bar.force = -6666.66748046875;
   bar.stress = bar.force / static_cast<double>(bar.A);
   report.bars = {bar};
-  SolveOutcome outcome;
-  outcome.report = report;
+  Outcome outcome;
+  outcome.results.push_back({"file", false, {}, report});
   outcome.diagnosis = Diagnosis{1, 3, 2, {{"load-on-support", "node 1: ...", 1, "x", {}}}};
   return outcome;
 }
 
 TEST(JsonText, IsTheDocumentOfTheReport) {
-  SolveOutcome outcome = SmallOutcome(Precision::Double);
+  Outcome outcome = SmallOutcome(Precision::Double);
   const std::string text = JsonText(outcome);
   ASSERT_EQ(text.back(), '\n');
   const nlohmann::ordered_json json = nlohmann::ordered_json::parse(text);
@@ -146,7 +146,7 @@ TEST(JsonText, IsTheDocumentOfTheReport) {
   EXPECT_EQ(json["nodes"][1]["x"].get<float>(), 0.1f);
   EXPECT_EQ(json["nodes"][1]["ry"].get<double>(), 15000.000000001);
   EXPECT_EQ(json["bars"][0]["force"].get<double>(), -6666.66748046875);
-  EXPECT_EQ(json["bars"][0]["stress"].get<double>(), outcome.report->bars[0].stress);
+  EXPECT_EQ(json["bars"][0]["stress"].get<double>(), outcome.results.front().report.bars[0].stress);
   EXPECT_TRUE(json["accuracy"].is_null());
   EXPECT_EQ(json["warnings"][0]["kind"], "load-on-support");
   EXPECT_EQ(json["warnings"][0]["direction"], "x");
@@ -155,7 +155,7 @@ TEST(JsonText, IsTheDocumentOfTheReport) {
 
   // A single-precision report holds floats: what is made from them is rounded.
   outcome = SmallOutcome(Precision::Single);
-  outcome.report->accuracy = 0.5;
+  outcome.results.front().report.accuracy = 0.5;
   const nlohmann::ordered_json single = nlohmann::ordered_json::parse(JsonText(outcome));
   EXPECT_EQ(single["precision"], "single");
   EXPECT_EQ(single["accuracy"].get<double>(), 0.5);
@@ -172,8 +172,8 @@ TEST(JsonText, IsTheDocumentOfTheReport) {
 // list in pieces on several threads, some batches of them): every item once, in
 // order, each as it is alone.
 TEST(JsonText, ALongListIsWrittenInOrder) {
-  SolveOutcome outcome = SmallOutcome(Precision::Double);
-  SolveReport& report = *outcome.report;
+  Outcome outcome = SmallOutcome(Precision::Double);
+  SolveReport& report = outcome.results.front().report;
   const BarReport model = report.bars.front();
   constexpr int kBars = 150001;
   report.bars.assign(kBars, model);
@@ -193,7 +193,7 @@ TEST(JsonText, ALongListIsWrittenInOrder) {
 }
 
 TEST(JsonText, AFailureNamesTheNodeAndKeepsTheDiagnosis) {
-  SolveOutcome outcome;
+  Outcome outcome;
   outcome.failure = {"Je to linearne zavisle", 3, "x"};
   outcome.diagnosis = Diagnosis{2, 3, 3, {}};
   const nlohmann::json json = nlohmann::json::parse(JsonText(outcome));

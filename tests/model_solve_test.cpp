@@ -4,7 +4,10 @@
 // self weight of a symmetric truss rests half on each support, and what a model
 // cannot be solved as is told.
 
-#include "report/model_solve.h"
+#include "engine/model_solve.h"
+#include "model/model_json.h"
+#include "report/json_report.h"
+#include "report/table_text.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +46,14 @@ TEST(ModelSolve, AModelOfEachExampleGivesTheFilesNumbers) {
   for (const auto& entry : fs::directory_iterator(kExamples)) {
     if (entry.path().extension() != ".kce") continue;
     SCOPED_TRACE(entry.path().filename().string());
-    const SolveOutcome file = SolveStructureFile(entry.path(), Precision::Double);
-    ASSERT_TRUE(file.report);
-    const ModelOutcome model =
-        SolveModelText(StructureModelOfText(ReadFile(entry.path())), Precision::Double);
+    const Outcome file = SolveInputFile(entry.path(), InputKind::StructureFile, Precision::Double);
+    ASSERT_TRUE(file.Solved());
+    const Outcome model = SolveInput(StructureModelOfText(ReadFile(entry.path())), InputKind::Json,
+                                     Precision::Double);
     ASSERT_TRUE(model.Solved()) << model.failure.message;
     ASSERT_EQ(model.results.size(), 1u);
     EXPECT_EQ(model.results[0].name, "file");
-    const SolveReport& a = file.report.value();
+    const SolveReport& a = file.results.front().report;
     const SolveReport& b = model.results[0].report;
     ASSERT_EQ(a.bars.size(), b.bars.size());
     ASSERT_EQ(a.nodes.size(), b.nodes.size());
@@ -75,7 +78,7 @@ TEST(ModelSolve, AModelOfEachExampleGivesTheFilesNumbers) {
 // as a model that holds it alone.
 TEST(ModelSolve, ACombinationIsTheFactoredSumOfItsCasesSolvedAlone) {
   const std::string text = ReadFile(kExamples / "roof-cases.json");
-  const ModelOutcome all = SolveModelText(text, Precision::Double);
+  const Outcome all = SolveInput(text, InputKind::Json, Precision::Double);
   ASSERT_TRUE(all.Solved()) << all.failure.message;
   EXPECT_EQ(all.factorizations, 1);
   const json model = json::parse(text);
@@ -92,7 +95,7 @@ TEST(ModelSolve, ACombinationIsTheFactoredSumOfItsCasesSolvedAlone) {
         if (c["name"] == name) cases.push_back(c);
       }
       alone["loadCases"] = cases;
-      const ModelOutcome solved = SolveModelText(alone.dump(), Precision::Double);
+      const Outcome solved = SolveInput(alone.dump(), InputKind::Json, Precision::Double);
       ASSERT_TRUE(solved.Solved()) << solved.failure.message;
       for (std::size_t i = 0; i < force.size(); ++i) {
         force[i] += factor * solved.results[0].report.bars[i].force;
@@ -134,7 +137,7 @@ TEST(ModelSolve, SelfWeightOfASymmetricTrussRestsHalfOnEachSupport) {
   model.erase("combinations");
   model["gravity"] = 9.81;
   model["loadCases"] = json::parse(R"([{"name": "own weight", "selfWeight": true}])");
-  const ModelOutcome solved = SolveModelText(model.dump(), Precision::Double);
+  const Outcome solved = SolveInput(model.dump(), InputKind::Json, Precision::Double);
   ASSERT_TRUE(solved.Solved()) << solved.failure.message;
   const SolveReport& r = solved.results[0].report;
   double weight = 0;
@@ -151,10 +154,10 @@ TEST(ModelSolve, TheJsonNamesCasesAsTheModelDoes) {
   model["loadCases"][1]["name"] = "snow \"heavy\"";
   model["combinations"] =
       json::array({{{"name", "ULS"}, {"factors", {{"dead", 1.35}, {"snow \"heavy\"", 1.5}}}}});
-  const ModelOutcome solved = SolveModelText(model.dump(), Precision::Double);
+  const Outcome solved = SolveInput(model.dump(), InputKind::Json, Precision::Double);
   ASSERT_TRUE(solved.Solved()) << solved.failure.message;
   std::string text;
-  WriteModelJson(solved, [&text](std::string_view piece) { text += piece; });
+  WriteJson(solved, [&text](std::string_view piece) { text += piece; });
   const json written = json::parse(text);
   EXPECT_EQ(written["cases"][1]["name"], "snow \"heavy\"");
   EXPECT_EQ(written["combinations"][0]["factors"]["snow \"heavy\""], 1.5);
@@ -169,7 +172,7 @@ TEST(ModelSolve, AHundredCasesTakeOneFactorization) {
                      {"loads", json::array({{{"node", "G"}, {"y", -100.0 * (c + 1)}}})}});
   }
   model["loadCases"] = cases;
-  const ModelOutcome solved = SolveModelText(model.dump(), Precision::Double);
+  const Outcome solved = SolveInput(model.dump(), InputKind::Json, Precision::Double);
   ASSERT_TRUE(solved.Solved()) << solved.failure.message;
   EXPECT_EQ(solved.results.size(), 100u);
   EXPECT_EQ(solved.factorizations, 1);
@@ -181,13 +184,13 @@ TEST(ModelSolve, AHundredCasesTakeOneFactorization) {
 // A hanger whose ends are one x as floats and two as the model writes them: the
 // bar leans by 1E-8 m in the double solve, and its force keeps its sign.
 TEST(ModelSolve, ABarVerticalAsFloatsButLeaningAsWrittenKeepsItsForce) {
-  const ModelOutcome solved = SolveModelText(R"({
+  const Outcome solved = SolveInput(R"({
     "defaults": {"E": 2.1e11, "A": 0.001},
     "nodes": [{"name": "T", "x": 1.00000001, "y": 1, "fix": "xy"}, {"name": "B", "x": 1, "y": 0},
               {"name": "C", "x": 0, "y": 0, "fix": "xy"}],
     "bars": [{"from": "T", "to": "B"}, {"from": "C", "to": "B"}],
     "loadCases": [{"name": "hung", "loads": [{"node": "B", "y": -1000}]}]})",
-                                             Precision::Double);
+                                    InputKind::Json, Precision::Double);
   ASSERT_TRUE(solved.Solved()) << solved.failure.message;
   EXPECT_NEAR(solved.results[0].report.bars[0].force, 1000, 1E-3);
   EXPECT_NEAR(solved.results[0].report.bars[1].force, 0, 1E-3);
@@ -230,7 +233,7 @@ TEST(ModelSolve, WhatAModelCannotBeSolvedAsIsTold) {
       << R"({"nodes": [{"name": "A", "x": 0, "y": 0}], "bars": [{"from": "A", "to": "B"}],
                            "loadCases": [{"name": "a"}]})";
   request = SolveRequest{};
-  request.format = SolveFormat::Json;
+  request.format = "json";
   request.files = {bad.string()};
   const RunResult unreadable = RunWith(request);
   // Among several, the list holds the documents of the others.

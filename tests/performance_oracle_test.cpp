@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "base/fault.h"
-#include "model/node_numbering.h"
 #include "engine/solver.h"
+#include "model/node_numbering.h"
 #include "model/node_table.h"
 #include "model/structure.h"
 #include "support/analysed_truss.h"

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "report/diagnostics.h"
+#include "engine/diagnostics.h"
+#include "engine/model_solve.h"
 #include "report/solve_report.h"
 #include "support/test_folder.h"
 
@@ -99,13 +100,14 @@ std::vector<WarningCase> WarningCases() {
 }
 
 TEST(Diagnosis, EachWarningFiresOnItsStructureAndTheResultsStayTheSame) {
-  const SolveOutcome plain = SolveStructureText(Triangle({}, kApexLoad), Precision::Double);
-  ASSERT_TRUE(plain.report);
+  const Outcome plain =
+      SolveInput(Triangle({}, kApexLoad), InputKind::StructureFile, Precision::Double);
+  ASSERT_TRUE(plain.Solved());
   ASSERT_TRUE(plain.diagnosis);
   EXPECT_TRUE(plain.diagnosis->warnings.empty());
   for (const WarningCase& c : WarningCases()) {
     SCOPED_TRACE(c.name);
-    const SolveOutcome outcome = SolveStructureText(c.content, Precision::Double);
+    const Outcome outcome = SolveInput(c.content, InputKind::StructureFile, Precision::Double);
     ASSERT_TRUE(outcome.diagnosis);
     ASSERT_EQ(outcome.diagnosis->warnings.size(), 1u) << WarningLines(outcome);
     const Warning& w = outcome.diagnosis->warnings[0];
@@ -114,15 +116,18 @@ TEST(Diagnosis, EachWarningFiresOnItsStructureAndTheResultsStayTheSame) {
     EXPECT_EQ(w.direction, c.direction);
     EXPECT_EQ(w.bars, c.bars);
     EXPECT_EQ(WarningLines(outcome), "warning: " + w.text + "\n");
-    EXPECT_EQ(outcome.report.has_value(), c.solved) << outcome.failure.message;
+    EXPECT_EQ(outcome.Solved(), c.solved) << outcome.failure.message;
   }
   // A load on a fixed direction changes no bar force, only the reaction.
-  const SolveOutcome loaded = SolveStructureText(WarningCases()[0].content, Precision::Double);
-  ASSERT_TRUE(loaded.report);
-  for (std::size_t i = 0; i < plain.report->bars.size(); ++i) {
-    EXPECT_EQ(loaded.report->bars[i].force, plain.report->bars[i].force);
+  const Outcome loaded =
+      SolveInput(WarningCases()[0].content, InputKind::StructureFile, Precision::Double);
+  ASSERT_TRUE(loaded.Solved());
+  for (std::size_t i = 0; i < plain.results.front().report.bars.size(); ++i) {
+    EXPECT_EQ(loaded.results.front().report.bars[i].force,
+              plain.results.front().report.bars[i].force);
   }
-  EXPECT_EQ(loaded.report->nodes[0].rx, plain.report->nodes[0].rx - 500);
+  EXPECT_EQ(loaded.results.front().report.nodes[0].rx,
+            plain.results.front().report.nodes[0].rx - 500);
 }
 
 TEST(Diagnosis, NoExampleHasAWarning) {
@@ -131,8 +136,8 @@ TEST(Diagnosis, NoExampleHasAWarning) {
     if (entry.path().extension() != ".kce") continue;
     ++examples;
     for (const Precision precision : {Precision::Double, Precision::Single}) {
-      const SolveOutcome outcome = SolveStructureFile(entry.path(), precision);
-      ASSERT_TRUE(outcome.report) << entry.path() << ": " << outcome.failure.message;
+      const Outcome outcome = SolveInputFile(entry.path(), InputKind::StructureFile, precision);
+      ASSERT_TRUE(outcome.Solved()) << entry.path() << ": " << outcome.failure.message;
       EXPECT_EQ(WarningLines(outcome), "") << entry.path();
     }
   }
@@ -154,7 +159,7 @@ TEST(Diagnosis, StaticsByCount) {
        "2 bars + 3 reactions - 2 x 3 nodes = -1: a mechanism by count"},
   };
   for (const Case& c : cases) {
-    const SolveOutcome outcome = SolveStructureText(c.content, Precision::Double);
+    const Outcome outcome = SolveInput(c.content, InputKind::StructureFile, Precision::Double);
     ASSERT_TRUE(outcome.diagnosis) << outcome.failure.message;
     EXPECT_EQ(StaticsLine(*outcome.diagnosis), c.line);
   }
@@ -179,7 +184,7 @@ RunResult RunWith(const SolveRequest& request, const std::string& input = "") {
 
 TEST(SolveRun, StandardInputIsReadAsTheFileIs) {
   const fs::path howe = kExamples / "howe.kce";
-  for (const SolveFormat format : {SolveFormat::Table, SolveFormat::Json, SolveFormat::Csv}) {
+  for (const std::string format : {"table", "json", "csv"}) {
     SolveRequest request;
     request.format = format;
     request.files = {howe.string()};
@@ -204,7 +209,7 @@ TEST(SolveRun, SeveralFilesOneAfterAnotherWithTheWorstStatus) {
   const std::string other = (kExamples / "bracket.kce").string();
   const std::string missing = (dir / "missing.kce").string();
   SolveRequest request;
-  request.format = SolveFormat::Json;
+  request.format = "json";
   request.files = {good, other};
   const RunResult both = RunWith(request);
   EXPECT_EQ(both.status, 0);
@@ -228,7 +233,7 @@ TEST(SolveRun, SeveralFilesOneAfterAnotherWithTheWorstStatus) {
   EXPECT_EQ(withFailure[2], list[1]);
   EXPECT_EQ(failed.err, missing + ": File not found\n");
 
-  request.format = SolveFormat::Table;
+  request.format = "table";
   const RunResult table = RunWith(request);
   EXPECT_EQ(table.status, 1);
   const std::string heading =
@@ -243,7 +248,7 @@ TEST(SolveRun, AnOutputFileIsReplacedWholeOrLeftAsItWas) {
   const fs::path output = dir / "result.json";
   std::ofstream(output) << "old";
   SolveRequest request;
-  request.format = SolveFormat::Json;
+  request.format = "json";
   request.files = {(kExamples / "howe.kce").string()};
   const RunResult toStdout = RunWith(request);
   request.output = output.string();
@@ -254,7 +259,7 @@ TEST(SolveRun, AnOutputFileIsReplacedWholeOrLeftAsItWas) {
 
   // A table of a structure that fails is nothing to write: the file stays.
   std::ofstream(output) << "old";
-  request.format = SolveFormat::Table;
+  request.format = "table";
   request.files = {(dir / "missing.kce").string()};
   EXPECT_EQ(RunWith(request).status, 1);
   EXPECT_EQ(ReadFile(output), "old");
@@ -269,7 +274,7 @@ TEST(SolveRun, AnOutputFileIsReplacedWholeOrLeftAsItWas) {
   EXPECT_FALSE(fs::exists(dir / "no"));
 
   // CSV: the two tables beside the prefix, nothing else in the folder.
-  request.format = SolveFormat::Csv;
+  request.format = "csv";
   request.output = (dir / "howe.csv").string();
   EXPECT_EQ(RunWith(request).status, 0);
   EXPECT_EQ(CsvOutputName(request.output, "nodes"), (dir / "howe-nodes.csv").string());
@@ -283,11 +288,11 @@ TEST(SolveRun, AnOutputFileIsReplacedWholeOrLeftAsItWas) {
 TEST(SolveRun, UnitsConvertTheTableButNotTheJson) {
   SolveRequest request;
   request.files = {(kExamples / "howe.kce").string()};
-  request.format = SolveFormat::Json;
+  request.format = "json";
   const std::string si = RunWith(request).out;
   request.units = *ParseUnits("kN,mm");
   EXPECT_EQ(RunWith(request).out, si);
-  request.format = SolveFormat::Table;
+  request.format = "table";
   const std::string table = RunWith(request).out;
   EXPECT_NE(table.find("units: kN, mm, GPa"), std::string::npos) << table;
   // Node 6 at (3, 1.5) m, loaded with -10000 N: 3000 mm, 1500 mm, -10 kN.

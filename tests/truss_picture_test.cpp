@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "report/model_solve.h"
+#include "engine/model_solve.h"
+#include "report/json_report.h"
 #include "report/solve_report.h"
+#include "report/table_text.h"
 #include "support/png_image.h"
 #include "support/test_folder.h"
 #include "support/truss_models.h"
@@ -114,9 +116,9 @@ PictureOptions InKilonewtons(const std::string& title = "picture") {
 }
 
 SolveReport Solved(const fs::path& file) {
-  const SolveOutcome outcome = SolveStructureFile(file, Precision::Double);
-  if (!outcome.report) throw std::runtime_error(file.string() + ": " + outcome.failure.message);
-  return *outcome.report;
+  const Outcome outcome = SolveInputFile(file, InputKind::StructureFile, Precision::Double);
+  if (!outcome.Solved()) throw std::runtime_error(file.string() + ": " + outcome.failure.message);
+  return outcome.results.front().report;
 }
 
 // Each bar is in the drawing ("N: ...") or in the table ("bar N: ..."), once.
@@ -196,8 +198,9 @@ TEST(PictureLayout, BracketNumbersAndArrowsInTheirTrueDirections) {
 // combinations, no deformed shape, no arrows.
 TEST(PictureLayout, AnEnvelopeShowsEachBarsExtremes) {
   std::ifstream in(kExamples / "roof-cases.json", std::ios::binary);
-  const ModelOutcome model = SolveModelText(
-      {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, Precision::Double);
+  const Outcome model =
+      SolveInput({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()},
+                 InputKind::Json, Precision::Double);
   ASSERT_TRUE(model.Solved()) << model.failure.message;
   PictureOptions options = InKilonewtons();
   for (const BarEnvelope& b : model.envelope.bars) {
@@ -346,11 +349,12 @@ int Pages(const fs::path& pdf) {
 TEST(TrussPicture, PdfIsThePicturePageAndWithTablesTheirPagesAfter) {
   if (!Have("pdfinfo") || !Have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
   const TestFolder dir("picture_pdf");
-  const SolveOutcome outcome = SolveStructureFile(kExamples / "howe.kce", Precision::Double);
-  ASSERT_TRUE(outcome.report);
+  const Outcome outcome =
+      SolveInputFile(kExamples / "howe.kce", InputKind::StructureFile, Precision::Double);
+  ASSERT_TRUE(outcome.Solved());
   const PictureOptions options = InKilonewtons("howe.kce");
   const std::string plain =
-      PictureFile(*outcome.report, *outcome.diagnosis, options, PictureFormat::Pdf);
+      PictureFile(outcome.results.front().report, *outcome.diagnosis, options, PictureFormat::Pdf);
   EXPECT_EQ(plain.rfind("%PDF-", 0), 0u);
   std::ofstream(dir / "plain.pdf", std::ios::binary) << plain;
   EXPECT_EQ(Pages(dir / "plain.pdf"), 1);
@@ -362,17 +366,18 @@ TEST(TrussPicture, PdfIsThePicturePageAndWithTablesTheirPagesAfter) {
   EXPECT_GT(InkedPixels(page), page.pixels.size() / 200);
 
   // The 13 bars and 8 nodes of the table format take a page of their own.
-  std::ofstream(dir / "report.pdf", std::ios::binary)
-      << PictureFile(*outcome.report, *outcome.diagnosis, options, PictureFormat::Pdf, true);
+  std::ofstream(dir / "report.pdf", std::ios::binary) << PictureFile(
+      outcome.results.front().report, *outcome.diagnosis, options, PictureFormat::Pdf, true);
   EXPECT_EQ(Pages(dir / "report.pdf"), 2);
   // A lattice of 1200 bars: its tables run over several pages.
   const fs::path lattice = dir / "lattice.kce";
   std::ofstream(lattice, std::ios::binary) << testing::StructureFileFor(testing::Lattice(100, 4));
-  const SolveOutcome large = SolveStructureFile(lattice, Precision::Double);
-  ASSERT_TRUE(large.report);
-  std::ofstream(dir / "large.pdf", std::ios::binary)
-      << PictureFile(*large.report, *large.diagnosis, options, PictureFormat::Pdf, true);
-  const std::size_t lines = large.report->nodes.size() + large.report->bars.size();
+  const Outcome large = SolveInputFile(lattice, InputKind::StructureFile, Precision::Double);
+  ASSERT_TRUE(large.Solved());
+  std::ofstream(dir / "large.pdf", std::ios::binary) << PictureFile(
+      large.results.front().report, *large.diagnosis, options, PictureFormat::Pdf, true);
+  const std::size_t lines =
+      large.results.front().report.nodes.size() + large.results.front().report.bars.size();
   EXPECT_GE(Pages(dir / "large.pdf"), 1 + static_cast<int>(lines / 80));
 }
 

@@ -137,23 +137,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (format == "table") {
-    request.format = truss::SolveFormat::Table;
-  } else if (format == "json") {
-    request.format = truss::SolveFormat::Json;
-  } else if (format == "csv") {
-    request.format = truss::SolveFormat::Csv;
-  } else if (format == "svg") {
-    request.format = truss::SolveFormat::Svg;
-  } else if (format == "pdf") {
-    request.format = truss::SolveFormat::Pdf;
-  } else if (format == "png") {
-    request.format = truss::SolveFormat::Png;
-  } else if (format == "model") {
-    request.format = truss::SolveFormat::Model;
-  } else {
-    return UsageError("--format is table, json, csv, svg, pdf, png or model, not '" + format + "'");
+  const truss::OutputFormat* chosen = truss::FindFormat(format);
+  if (chosen == nullptr) {
+    std::string names;
+    const auto& formats = truss::OutputFormats();
+    for (std::size_t k = 0; k < formats.size(); ++k) {
+      names += (k == 0 ? "" : k + 1 == formats.size() ? " or " : ", ");
+      names += formats[k].name;
+    }
+    return UsageError("--format is " + names + ", not '" + format + "'");
   }
+  request.format = format;
   if (input == "json") {
     request.modelInput = true;
   } else if (input != "auto") {
@@ -175,23 +169,20 @@ int main(int argc, char** argv) {
   }
   if (request.files.empty()) return UsageError("no FILE given");
   if (request.output == "-") request.output.clear();  // - is standard output here too
-  const bool picture = request.format == truss::SolveFormat::Svg ||
-                       request.format == truss::SolveFormat::Pdf ||
-                       request.format == truss::SolveFormat::Png;
+  const bool picture = chosen->picture;
   if (picture && request.files.size() > 1)
     return UsageError("--format " + format + " draws one FILE");
-  if ((request.format == truss::SolveFormat::Pdf || request.format == truss::SolveFormat::Png) &&
-      request.output.empty()) {
+  if (chosen->needsFile && request.output.empty()) {
     return UsageError("--format " + format + " writes a file: give it with --output FILE");
   }
-  if (report && request.format != truss::SolveFormat::Pdf) {
+  if (report && format != "pdf") {
     return UsageError("--report adds pages to --format pdf");
   }
   request.tablePages = report;
   if (request.envelopePicture && (!picture || !request.caseName.empty())) {
     return UsageError("--envelope draws a model's picture (svg, pdf or png) without --case");
   }
-  if (request.format == truss::SolveFormat::Model && request.modelInput) {
+  if (chosen->make == nullptr && request.modelInput) {
     return UsageError("--format model writes the model of a structure file");
   }
   if (request.digits < 1 || request.digits > 15) return UsageError("--digits is 1 to 15");

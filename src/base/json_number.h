@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace truss {
 
@@ -16,5 +17,10 @@ void AppendJsonNumber(std::string& out, float value);
 // that decimal (a file's .001 m2 is 1000 mm2, not the 1000.0000475 the float
 // holds).
 void AppendScaledNumber(std::string& out, float value, int exponent);
+
+// A text as a JSON string, in quotes, with the escapes JSON needs (a quote, a
+// backslash, a control character); the rest, UTF-8 included, as it is.  Also
+// how messages quote the names a model gave.
+std::string JsonQuoted(std::string_view text);
 
 }  // namespace truss

@@ -1,6 +1,7 @@
 #include "base/number_text.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -290,6 +291,15 @@ TextEntry ParseTextEntry(std::string_view line) {
   std::string_view text = line.substr(i);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return {EntryStatus::Ok, std::string(text)};
+}
+
+std::string FigureText(double value) {
+  if (std::isfinite(value) && std::abs(value) <= FLT_MAX) {
+    return NumberText(static_cast<float>(value));
+  }
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "% .7G ", value);  // blank sign position as above
+  return buffer;
 }
 
 }  // namespace truss

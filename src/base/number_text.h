@@ -22,6 +22,10 @@ double WrittenValue(float value);
 // For a float's value it is NumberText's text.
 std::string SignificantText(double value);
 
+// A reported figure in the number text form when it fits a float, else in the
+// same digits by the C library.
+std::string FigureText(double value);
+
 enum class EntryStatus {
   Ok,
   Redo,      // not exactly one item: "Redo from start"

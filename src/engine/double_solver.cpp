@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/fault.h"
+#include "engine/bar_forces.h"
 
 namespace truss {
 
@@ -13,15 +14,6 @@ namespace {
 
 std::size_t At(int index) {
   return static_cast<std::size_t>(index);
-}
-
-// Above this many bars the loops over the bars run on several threads.
-constexpr int kThreadedBars = 16384;
-
-// Element displacements x1, y1, x2, y2 of a bar, 0 for a supported direction.
-void ElementDisplacements(const DoubleBar& bar, const std::vector<double>& displacement,
-                          double u[4]) {
-  for (int a = 0; a < 4; ++a) u[a] = displacement[At(bar.code[a])];
 }
 
 }  // namespace
@@ -111,83 +103,14 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
   }
   u[0] = 0;
 
-  const std::size_t slots = At(bars.n + 1);
-  solution.barLength.assign(slots, 0.0);
-  solution.axialU1.assign(slots, 0.0);
-  solution.axialU2.assign(slots, 0.0);
-  solution.barForce.assign(slots, 0.0);
-  bool zeroLength = false;
-#ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
-#endif
-  for (int bar = 1; bar <= bars.n; ++bar) {
-    DoubleBar element;
-    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) {
-      zeroLength = true;
-      continue;
-    }
-    double e[4];
-    ElementDisplacements(element, u, e);
-    double u1 = element.cosine * e[0] + element.sine * e[1];
-    double u2 = element.cosine * e[2] + element.sine * e[3];
-    // As in the program: u1 belongs to the bar's left end.
-    if (element.reversed) std::swap(u1, u2);
-    solution.barLength[At(bar)] = element.length;
-    solution.axialU1[At(bar)] = u1;
-    solution.axialU2[At(bar)] = u2;
-    solution.barForce[At(bar)] = (u2 - u1) * element.k;
-  }
-  if (zeroLength) throw Fault("Division by zero");  // outside the threads
+  std::vector<double> ux, uy;
+  NodeDisplacements(nodes, numbering, u, ux, uy);
+  BarResults forces = DoubleBarForces(bars, nodes, numbering, written, ux, uy);
+  solution.barLength = std::move(forces.length);
+  solution.axialU1 = std::move(forces.u1);
+  solution.axialU2 = std::move(forces.u2);
+  solution.barForce = std::move(forces.force);
   return solution;
-}
-
-NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
-                              const SolverTables& numbering,
-                              const std::vector<double>& displacement,
-                              const WrittenValues* written) {
-  // Each bar's forces on its two ends, on several threads for many bars.
-  const std::size_t slots = At(bars.n + 1);
-  std::vector<std::array<double, 4>> ends(slots);
-  bool zeroLength = false;
-#ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
-#endif
-  for (int bar = 1; bar <= bars.n; ++bar) {
-    DoubleBar element;
-    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) {
-      zeroLength = true;
-      continue;
-    }
-    double e[4];
-    ElementDisplacements(element, displacement, e);
-    std::array<double, 4>& end = ends[At(bar)];
-    end = {0, 0, 0, 0};
-    for (int a = 0; a < 4; ++a) {
-      for (int b = 0; b < 4; ++b) end[At(a)] += ElementStiffness(element, a, b) * e[b];
-    }
-  }
-  if (zeroLength) throw Fault("Division by zero");  // outside the threads
-  // Each node's sums in the order of its bars' numbers: the bits of one pass
-  // over the bars adding each to its two nodes.
-  NodeForces forces;
-  forces.x.assign(At(nodes.nodeCount + 1), 0.0);
-  forces.y.assign(At(nodes.nodeCount + 1), 0.0);
-  const BarsAtNodes at = BarsAtEachNode(bars, nodes);
-#ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars)
-#endif
-  for (int q = 1; q <= nodes.nodeCount; ++q) {
-    double x = 0, y = 0;
-    for (int k = at.first[At(q)]; k < at.first[At(q + 1)]; ++k) {
-      const int bar = at.incident[At(k)];
-      const std::size_t side = nodes.startNode[At(bar)] == q ? 0 : 2;
-      x += ends[At(bar)][side];
-      y += ends[At(bar)][side + 1];
-    }
-    forces.x[At(q)] = x;
-    forces.y[At(q)] = y;
-  }
-  return forces;
 }
 
 }  // namespace truss

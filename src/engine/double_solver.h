@@ -48,15 +48,4 @@ DoubleSolution SolveDouble(const BarTable& bars, const NodeTable& nodes,
 bool SolveSignedStiffness(const SparseStiffness& k, std::vector<double>& rhs,
                           const Heartbeat& heartbeat = {});
 
-// K * u over the nodes in double: per node the sum of the bar end forces (element
-// stiffness times the element displacements) in x and in y, nodes 0..nodeCount.
-// `displacement` is per equation as in DoubleSolution (entry 0 = 0).
-struct NodeForces {
-  std::vector<double> x, y;
-};
-NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
-                              const SolverTables& numbering,
-                              const std::vector<double>& displacement,
-                              const WrittenValues* written = nullptr);
-
 }  // namespace truss

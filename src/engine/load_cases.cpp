@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/bar_forces.h"
 #include "engine/double_solver.h"
 
 namespace truss {
@@ -14,40 +15,16 @@ std::size_t At(int index) {
   return static_cast<std::size_t>(index);
 }
 
-// A bar's end displacements x1, y1, x2, y2 (ends in the bar table's order).
-void EndDisplacements(const NodeTable& nodes, int bar, const CaseResult& r, double e[4]) {
-  const std::size_t a = At(nodes.startNode[At(bar)]), b = At(nodes.endNode[At(bar)]);
-  e[0] = r.ux[a];
-  e[1] = r.uy[a];
-  e[2] = r.ux[b];
-  e[3] = r.uy[b];
-}
-
-// The force in a bar: its stiffness times the lengthening less the free one.
-// Cosine and sine follow the bar's left-to-right orientation, so the
-// lengthening is the right end's motion along it less the left end's.
-double BarForce(const DoubleBar& element, const double e[4], double strain, double& u1,
-                double& u2) {
-  u1 = element.cosine * e[0] + element.sine * e[1];
-  u2 = element.cosine * e[2] + element.sine * e[3];
-  if (element.reversed) std::swap(u1, u2);  // u1 at the left end
-  return element.k * ((u2 - u1) - strain * element.length);
-}
-
-// The bar's end forces x1, y1, x2, y2 on its nodes' equilibrium (what the node
-// gives the bar): -N along the bar at its left end, +N at its right end.
-void EndForces(const DoubleBar& element, double force, double f[4]) {
-  const double fx = force * element.cosine, fy = force * element.sine;
-  const double s1 = element.reversed ? 1 : -1;  // end 1 the right end: +N along the bar
-  f[0] = s1 * fx;
-  f[1] = s1 * fy;
-  f[2] = -s1 * fx;
-  f[3] = -s1 * fy;
-}
-
 // to += factor * from, entry by entry.
 void AddScaled(std::vector<double>& to, const std::vector<double>& from, double factor) {
   for (std::size_t k = 0; k < to.size(); ++k) to[k] += factor * from[k];
+}
+
+bool AnyNonzero(const std::vector<double>& values) {
+  for (const double v : values) {
+    if (v != 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -69,11 +46,11 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
   solution.factorizations = rigidity.factorizations;
   if (!solution.Solved()) return solution;
 
-  std::vector<DoubleBar> elements(At(bars.n + 1));
+  // The factorization of the magnitudes is the structure's own unless a bar has
+  // a negative stiffness.
   bool signedBar = false;
-  for (int bar = 1; bar <= bars.n; ++bar) {
-    elements[At(bar)] = MakeDoubleBar(bars, nodes, numbering, bar, &values);
-    signedBar = signedBar || elements[At(bar)].k < 0;
+  for (int bar = 1; bar <= bars.n && !signedBar; ++bar) {
+    signedBar = values.E[At(bar)] * values.A[At(bar)] < 0;
   }
   SparseStiffness signedMatrix;
   if (signedBar) {
@@ -87,13 +64,13 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
     CaseResult r;
     r.ux.assign(nodeSlots, 0.0);
     r.uy.assign(nodeSlots, 0.0);
-    r.rx.assign(nodeSlots, 0.0);
-    r.ry.assign(nodeSlots, 0.0);
     // The settlements stand in the fixed directions from the start.
     for (int q = 1; q <= nodes.nodeCount; ++q) {
       if (numbering.dofX[At(q)] == 0) r.ux[At(q)] = actions.settleX[At(q)];
       if (numbering.dofY[At(q)] == 0) r.uy[At(q)] = actions.settleY[At(q)];
     }
+    const bool strained = AnyNonzero(actions.strain);
+    const std::vector<double>* strain = strained ? &actions.strain : nullptr;
     // The right-hand side of the free equations: the loads, less the end forces
     // the bars need for the settlements and their free strains with the free
     // directions held.
@@ -102,21 +79,15 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
       rhs[At(numbering.dofX[At(q)])] += actions.loadX[At(q)];
       rhs[At(numbering.dofY[At(q)])] += actions.loadY[At(q)];
     }
-    for (int bar = 1; bar <= bars.n; ++bar) {
-      const DoubleBar& element = elements[At(bar)];
-      double e[4], u1, u2, f[4];
-      EndDisplacements(nodes, bar, r, e);
-      const double held = BarForce(element, e, actions.strain[At(bar)], u1, u2);
-      EndForces(element, held, f);
-      const int code[4] = {numbering.dofX[At(nodes.startNode[At(bar)])],
-                           numbering.dofY[At(nodes.startNode[At(bar)])],
-                           numbering.dofX[At(nodes.endNode[At(bar)])],
-                           numbering.dofY[At(nodes.endNode[At(bar)])]};
-      for (int k = 0; k < 4; ++k) rhs[At(code[k])] -= f[k];
+    if (strained || AnyNonzero(actions.settleX) || AnyNonzero(actions.settleY)) {
+      const NodeForces held =
+          InternalNodeForces(bars, nodes, numbering, r.ux, r.uy, &values, strain);
+      for (int q = 1; q <= nodes.nodeCount; ++q) {
+        rhs[At(numbering.dofX[At(q)])] -= held.x[At(q)];
+        rhs[At(numbering.dofY[At(q)])] -= held.y[At(q)];
+      }
     }
     rhs[0] = 0;
-    double rhs2 = 0;
-    for (std::size_t k = 1; k < rhs.size(); ++k) rhs2 += rhs[k] * rhs[k];
     std::vector<double> u = rhs;
     if (!signedBar) {
       rigidity.factor.Solve(u);
@@ -126,47 +97,23 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
       return solution;
     }
     if (signedBar) ++solution.factorizations;  // the dense elimination is one for each case
+    u[0] = 0;
     for (int q = 1; q <= nodes.nodeCount; ++q) {
       if (const int dx = numbering.dofX[At(q)]; dx != 0) r.ux[At(q)] = u[At(dx)];
       if (const int dy = numbering.dofY[At(q)]; dy != 0) r.uy[At(q)] = u[At(dy)];
     }
 
-    // Bar forces, and at each node the sum of the bar end forces.
-    const std::size_t barSlots = At(bars.n + 1);
-    r.force.assign(barSlots, 0.0);
-    r.u1.assign(barSlots, 0.0);
-    r.u2.assign(barSlots, 0.0);
-    std::vector<double> innerX(nodeSlots, 0.0), innerY(nodeSlots, 0.0);
-    for (int bar = 1; bar <= bars.n; ++bar) {
-      const DoubleBar& element = elements[At(bar)];
-      double e[4], f[4];
-      EndDisplacements(nodes, bar, r, e);
-      const double force =
-          BarForce(element, e, actions.strain[At(bar)], r.u1[At(bar)], r.u2[At(bar)]);
-      r.force[At(bar)] = force;
-      EndForces(element, force, f);
-      const std::size_t a = At(nodes.startNode[At(bar)]), b = At(nodes.endNode[At(bar)]);
-      innerX[a] += f[0];
-      innerY[a] += f[1];
-      innerX[b] += f[2];
-      innerY[b] += f[3];
-    }
-    double residual2 = 0;
-    for (int q = 1; q <= nodes.nodeCount; ++q) {
-      const std::size_t i = At(q);
-      const double outX = innerX[i] - actions.loadX[i], outY = innerY[i] - actions.loadY[i];
-      if (numbering.dofX[i] != 0) {
-        residual2 += outX * outX;
-      } else {
-        r.rx[i] = outX;
-      }
-      if (numbering.dofY[i] != 0) {
-        residual2 += outY * outY;
-      } else {
-        r.ry[i] = outY;
-      }
-    }
-    r.residual = rhs2 == 0 ? 0 : std::sqrt(residual2 / rhs2);
+    BarResults forces = DoubleBarForces(bars, nodes, numbering, &values, r.ux, r.uy, strain);
+    if (solution.barLength.empty()) solution.barLength = forces.length;
+    r.force = std::move(forces.force);
+    r.u1 = std::move(forces.u1);
+    r.u2 = std::move(forces.u2);
+    NodeEquilibrium equilibrium = Equilibrium(
+        nodes, numbering, InternalNodeForces(bars, nodes, numbering, r.ux, r.uy, &values, strain),
+        actions.loadX, actions.loadY, rhs);
+    r.rx = std::move(equilibrium.rx);
+    r.ry = std::move(equilibrium.ry);
+    r.residual = equilibrium.residual;
     solution.cases.push_back(std::move(r));
   }
   return solution;

@@ -38,8 +38,9 @@ struct CaseResult {
 };
 
 struct CasesSolution {
-  Factorization factorization;  // Rigid, or why the structure cannot be solved
-  int factorizations = 0;       // of the stiffness, however many cases
+  Factorization factorization;    // Rigid, or why the structure cannot be solved
+  int factorizations = 0;         // of the stiffness, however many cases
+  std::vector<double> barLength;  // bar 0..n
   std::vector<CaseResult> cases;
   bool Solved() const { return factorization.status == Factorization::Status::Rigid; }
 };

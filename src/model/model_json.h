@@ -74,4 +74,8 @@ StructureModel ReadStructureModel(const std::string& text);
 // that ReadStructureModel refuses.
 std::string StructureModelText(const Structure& structure, const NodeTable& nodes);
 
+// The JSON model of a structure file's text, as StructureModelText writes it;
+// Fault with the reader's message when it cannot be read, or kNoBarsMessage.
+std::string StructureModelOfText(const std::string& content);
+
 }  // namespace truss

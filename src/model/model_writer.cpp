@@ -1,9 +1,12 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/fault.h"
 #include "base/json_number.h"
 #include "model/model_json.h"
+#include "model/structure_file.h"
 
 namespace truss {
 
@@ -106,6 +109,13 @@ std::string StructureModelText(const Structure& structure, const NodeTable& node
   AppendItems(out, loadItems, "        ");
   out += "\n    }\n  ]\n}\n";
   return out;
+}
+
+std::string StructureModelOfText(const std::string& content) {
+  Structure structure = ReadStructure(content);
+  if (structure.bars.n < 1) throw Fault(kNoBarsMessage);
+  const StructureModel m = ModelOfStructure(std::move(structure));
+  return StructureModelText(m.structure, m.nodes);
 }
 
 }  // namespace truss

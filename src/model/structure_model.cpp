@@ -24,6 +24,12 @@ std::string StructureModel::BarName(int bar) const {
   return barNames.empty() ? std::string() : barNames[At(bar)];
 }
 
+bool NodalLoadsOnly(const StructureModel& m) {
+  if (m.cases.size() != 1) return false;
+  const ModelCase& c = m.cases.front();
+  return !c.selfWeight && c.temperature.empty() && c.settlements.empty();
+}
+
 StructureModel ModelOfStructure(Structure structure) {
   StructureModel m;
   m.source = ModelSource::StructureFile;

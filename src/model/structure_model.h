@@ -98,6 +98,13 @@ struct StructureModel {
   std::string BarName(int bar) const;
 };
 
+// Whether the model is one case of nodal loads only, as a structure file and
+// the single-precision solve hold it.
+bool NodalLoadsOnly(const StructureModel& model);
+
+// The program's message for a structure without a bar.
+inline constexpr const char* kNoBarsMessage = "Konstrukce nema zadny prut";
+
 // A structure as a structure file holds it (bars, supports, loads), numbered as
 // the program numbers it, with its supports and loads applied: one case named
 // "file" of the node table's loads, each number as the decimal it was written

@@ -57,24 +57,31 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string CsvHeader(CsvTable table, const Units& u, const std::vector<std::string>& leading) {
+std::string CsvHeader(CsvTable table, const Units& u, const std::vector<std::string>& leading,
+                      bool named) {
   auto in = [](const std::string& name, const std::string& unit) {
     return name + " [" + unit + "]";
   };
+  std::vector<std::string> first = leading;
+  first.push_back(table == CsvTable::Nodes ? "node" : "bar");
+  if (named) first.push_back("name");
   if (table == CsvTable::Nodes) {
-    return Header({"node", in("x", u.length), in("y", u.length), "fixed x", "fixed y",
+    return Header({in("x", u.length), in("y", u.length), "fixed x", "fixed y",
                    in("load x", u.force), in("load y", u.force), in("ux", u.length),
                    in("uy", u.length), in("rx", u.force), in("ry", u.force)},
-                  leading);
+                  first);
   }
   return Header(
-      {"bar", "from", "to", in("E", u.pressure), in("A", u.area), in("length", u.length),
+      {"from", "to", in("E", u.pressure), in("A", u.area), in("length", u.length),
        in("force", u.force), in("u1", u.length), in("u2", u.length), in("stress", u.pressure)},
-      leading);
+      first);
 }
 
 std::string CsvRows(CsvTable table, const SolveReport& report, const Units& units,
-                    const std::vector<std::string>& leading) {
+                    const std::vector<std::string>& leading, const Outcome* names,
+                    bool nameColumn) {
+  const bool named = nameColumn || (names != nullptr && names->Named());
+  const bool hasNames = names != nullptr && names->Named();
   const bool single = report.precision == Precision::Single;
   const int length = units.lengthExponent, force = units.forceExponent;
   const int area = 2 * length, pressure = force - 2 * length;
@@ -89,6 +96,7 @@ std::string CsvRows(CsvTable table, const SolveReport& report, const Units& unit
     for (const NodeReport& r : report.nodes) {
       Row row = start();
       row.Whole(r.node);
+      if (named) row.Next() += hasNames ? CsvField(names->NodeName(r.node)) : "";
       row.Input(r.x, length);
       row.Input(r.y, length);
       row.Whole(r.freeX == 0 ? 1 : 0);
@@ -105,6 +113,7 @@ std::string CsvRows(CsvTable table, const SolveReport& report, const Units& unit
     for (const BarReport& r : report.bars) {
       Row row = start();
       row.Whole(r.bar);
+      if (named) row.Next() += hasNames ? CsvField(names->BarName(r.bar)) : "";
       row.Whole(r.startNode);
       row.Whole(r.endNode);
       row.Input(r.E, pressure);
@@ -115,6 +124,63 @@ std::string CsvRows(CsvTable table, const SolveReport& report, const Units& unit
       row.Result(r.u2, length);
       row.Result(r.stress, pressure);
       rows += row.text + kLineEnd;
+    }
+  }
+  return rows;
+}
+
+std::string EnvelopeCsvHeader(CsvTable table, const Units& u,
+                              const std::vector<std::string>& leading, bool named) {
+  std::vector<std::string> names = leading;
+  names.push_back(table == CsvTable::Bars ? "bar" : "node");
+  if (named) names.push_back("name");
+  auto in = [](const std::string& name, const std::string& unit) {
+    return name + " [" + unit + "]";
+  };
+  if (table == CsvTable::Bars) {
+    for (const std::string& n : {in("tension", u.force), std::string("tension by"),
+                                 in("compression", u.force), std::string("compression by")}) {
+      names.push_back(n);
+    }
+  } else {
+    for (const std::string& n : {in("|u|", u.length), std::string("|u| by"), in("rx", u.force),
+                                 std::string("rx by"), in("ry", u.force), std::string("ry by")}) {
+      names.push_back(n);
+    }
+  }
+  std::string row;
+  for (const std::string& n : names) row += (row.empty() ? "" : ",") + CsvField(n);
+  return row + "\r\n";
+}
+
+std::string EnvelopeCsvRows(CsvTable table, const Outcome& outcome, const Units& u,
+                            const std::vector<std::string>& leading) {
+  auto name = [&](const std::string& text) {
+    return outcome.Named() ? CsvField(text) + "," : std::string();
+  };
+  std::string rows;
+  auto number = [](double value) {
+    std::string text;
+    AppendJsonNumber(text, value);
+    return text;
+  };
+  auto start = [&] {
+    std::string row;
+    for (const std::string& field : leading) row += CsvField(field) + ",";
+    return row;
+  };
+  if (table == CsvTable::Bars) {
+    for (const BarEnvelope& b : outcome.envelope.bars) {
+      rows += start() + std::to_string(b.bar) + "," + name(outcome.BarName(b.bar)) +
+              number(u.Force(b.tension)) + "," + CsvField(b.tensionBy) + "," +
+              number(u.Force(b.compression)) + "," + CsvField(b.compressionBy) + "\r\n";
+    }
+  } else {
+    for (const NodeEnvelope& n : outcome.envelope.nodes) {
+      rows += start() + std::to_string(n.node) + "," + name(outcome.NodeName(n.node)) +
+              number(u.Length(n.displacement)) + "," + CsvField(n.displacementBy) + "," +
+              number(u.Force(n.rx)) + "," + CsvField(n.rxBy) + "," + number(u.Force(n.ry)) + "," +
+              CsvField(n.ryBy) + "\r\n";
     }
   }
   return rows;

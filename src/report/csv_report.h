@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/outcome.h"
 #include "report/solve_report.h"
 #include "report/units.h"
 
@@ -18,14 +19,25 @@ namespace truss {
 enum class CsvTable { Nodes, Bars };
 
 // The header row, after the names of the `leading` columns ("file" for the rows
-// of several structures in one table, "case" for the cases of a model).
+// of several structures in one table, "case" for the cases of a model); with
+// `named`, a column "name" after the node's or bar's number.
 std::string CsvHeader(CsvTable table, const Units& units,
-                      const std::vector<std::string>& leading = {});
+                      const std::vector<std::string>& leading = {}, bool named = false);
 
 // One row for each node or bar of the report (in SI units, as solved), each
-// after the `leading` fields (the file's name, the case's).
+// after the `leading` fields (the file's name, the case's), named as `names`
+// names them; with `nameColumn` a name field in any case (empty for an unnamed
+// outcome in a table of several inputs).
 std::string CsvRows(CsvTable table, const SolveReport& report, const Units& units,
-                    const std::vector<std::string>& leading = {});
+                    const std::vector<std::string>& leading = {}, const Outcome* names = nullptr,
+                    bool nameColumn = false);
+
+// A model's envelopes: the header row after the `leading` columns' names, and a
+// row for each bar or node after the `leading` fields.
+std::string EnvelopeCsvHeader(CsvTable table, const Units& units,
+                              const std::vector<std::string>& leading, bool named);
+std::string EnvelopeCsvRows(CsvTable table, const Outcome& outcome, const Units& units,
+                            const std::vector<std::string>& leading);
 
 // A field as RFC 4180 writes it.
 std::string CsvField(const std::string& text);

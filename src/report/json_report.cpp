@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <vector>
 
 #include "base/json_number.h"
@@ -41,6 +42,7 @@ void AppendMember(std::string& out, std::string_view key, int value) {
 // stress made from them is rounded to one), the double solve's doubles.
 struct Results {
   bool single;
+  const Outcome* names;  // the nodes and bars are named when the outcome's are
   void operator()(std::string& out, std::string_view key, double value) const {
     if (single) {
       AppendMember(out, key, static_cast<float>(value));
@@ -53,6 +55,10 @@ struct Results {
 void NodeJson(std::string& out, const NodeReport& r, Results result) {
   out += '{';
   AppendMember(out, "node", r.node);
+  if (result.names->Named()) {
+    out += ",\"name\":";
+    out += JsonString(result.names->NodeName(r.node));
+  }
   out += ',';
   AppendMember(out, "x", r.x);
   out += ',';
@@ -79,6 +85,11 @@ void NodeJson(std::string& out, const NodeReport& r, Results result) {
 void BarJson(std::string& out, const BarReport& r, Results result) {
   out += '{';
   AppendMember(out, "bar", r.bar);
+  if (result.names->Named()) {
+    const std::string name = result.names->BarName(r.bar);
+    out += ",\"name\":";
+    out += name.empty() ? "null" : JsonString(name);
+  }
   out += ',';
   AppendMember(out, "startNode", r.startNode);
   out += ',';
@@ -192,12 +203,16 @@ void WarningsJson(std::string& out, const Diagnosis& d) {
   out += ']';
 }
 
-void FailureJson(std::string& out, const SolveOutcome& outcome) {
+void FailureJson(std::string& out, const Outcome& outcome) {
   const SolveFailure& failure = outcome.failure;
   AppendMember(out, "error", failure.message);
   if (failure.node != 0) {
     out += ',';
     AppendMember(out, "node", failure.node);
+    if (outcome.Named()) {
+      out += ',';
+      AppendMember(out, "nodeName", outcome.NodeName(failure.node));
+    }
     out += ',';
     AppendMember(out, "direction", failure.direction);
   }
@@ -209,64 +224,21 @@ void FailureJson(std::string& out, const SolveOutcome& outcome) {
   }
 }
 
-}  // namespace
-
-void AppendMember(std::string& out, std::string_view key, double value) {
-  Key(out, key);
-  AppendJsonNumber(out, value);
-}
-
-void AppendMember(std::string& out, std::string_view key, const std::string& text) {
-  Key(out, key);
-  out += JsonString(text);
-}
-
-void WriteReportItems(const SolveReport& report, const TextSink& sink) {
-  const Results result{report.precision == Precision::Single};
-  sink("\"nodes\":[");
-  WriteItems(sink, report.nodes, result, NodeJson);
-  sink("],\"bars\":[");
-  WriteItems(sink, report.bars, result, BarJson);
-  sink("]");
-}
-
-std::string DiagnosisMembers(const Diagnosis& diagnosis) {
-  std::string out;
-  StaticsJson(out, diagnosis);
-  out += ',';
-  WarningsJson(out, diagnosis);
-  return out;
-}
-
-std::string FailureMembers(const SolveFailure& failure) {
-  SolveOutcome outcome;
-  outcome.failure = failure;
-  std::string out;
-  FailureJson(out, outcome);
-  return out;
-}
-
-std::string JsonString(const std::string& text) {
-  return nlohmann::json(text).dump();
-}
-
-void WriteJson(const SolveOutcome& outcome, const TextSink& sink, const std::string& file) {
-  std::string out = "{";
-  if (!file.empty()) {
-    AppendMember(out, "file", file);
-    out += ',';
-  }
-  const char* end = file.empty() ? "}\n" : "}";
-  if (!outcome.report) {
-    FailureJson(out, outcome);
-    out += end;
-    sink(out);
-    return;
-  }
-  const SolveReport& report = *outcome.report;
-  const Results result{report.precision == Precision::Single};
+// A structure's document: the one result's nodes and bars.
+void WriteStructureJson(const Outcome& outcome, const TextSink& sink, std::string out,
+                        const char* end) {
+  const SolveReport& report = outcome.results.front().report;
+  const Results result{report.precision == Precision::Single, &outcome};
   AppendMember(out, "precision", std::string(result.single ? "single" : "double"));
   out += ",\"units\":{\"force\":\"N\",\"length\":\"m\",\"pressure\":\"Pa\"},";
+  if (outcome.Named() && !outcome.title.empty()) {
+    AppendMember(out, "title", outcome.title);
+    out += ',';
+  }
+  if (outcome.Named()) {
+    AppendMember(out, "case", outcome.results.front().name);
+    out += ',';
+  }
   AppendMember(out, "dofCount", report.dofCount);
   if (outcome.diagnosis) {
     out += ',';
@@ -293,10 +265,68 @@ void WriteJson(const SolveOutcome& outcome, const TextSink& sink, const std::str
   sink(out);
 }
 
-std::string JsonText(const SolveOutcome& outcome, const std::string& file) {
+}  // namespace
+
+void AppendMember(std::string& out, std::string_view key, double value) {
+  Key(out, key);
+  AppendJsonNumber(out, value);
+}
+
+void AppendMember(std::string& out, std::string_view key, const std::string& text) {
+  Key(out, key);
+  out += JsonString(text);
+}
+
+void WriteReportItems(const SolveReport& report, const Outcome& outcome, const TextSink& sink) {
+  const Results result{report.precision == Precision::Single, &outcome};
+  sink("\"nodes\":[");
+  WriteItems(sink, report.nodes, result, NodeJson);
+  sink("],\"bars\":[");
+  WriteItems(sink, report.bars, result, BarJson);
+  sink("]");
+}
+
+std::string DiagnosisMembers(const Diagnosis& diagnosis) {
+  std::string out;
+  StaticsJson(out, diagnosis);
+  out += ',';
+  WarningsJson(out, diagnosis);
+  return out;
+}
+
+std::string FailureMembers(const Outcome& outcome) {
+  std::string out;
+  FailureJson(out, outcome);
+  return out;
+}
+
+std::string JsonString(const std::string& text) {
+  return nlohmann::json(text).dump();
+}
+
+void WriteJson(const Outcome& outcome, const TextSink& sink, const std::string& file) {
+  std::string out = "{";
+  if (!file.empty()) {
+    AppendMember(out, "file", file);
+    out += ',';
+  }
+  out += "\"version\":" + std::to_string(kJsonDocumentVersion) + ",";
+  const char* end = file.empty() ? "}\n" : "}";
+  if (!outcome.Solved()) {
+    FailureJson(out, outcome);
+    sink(out + end);
+  } else if (outcome.shape == OutcomeShape::Structure) {
+    WriteStructureJson(outcome, sink, std::move(out), end);
+  } else {
+    WriteCasesJson(outcome, sink, std::move(out), end);
+  }
+}
+
+std::string JsonText(const Outcome& outcome, const std::string& file) {
   std::string text;
-  if (outcome.report) {
-    text.reserve(220 * (outcome.report->nodes.size() + outcome.report->bars.size()) + 300);
+  if (outcome.Solved()) {
+    const SolveReport& first = outcome.results.front().report;
+    text.reserve(220 * (first.nodes.size() + first.bars.size()) * outcome.results.size() + 300);
   }
   WriteJson(
       outcome, [&text](std::string_view piece) { text += piece; }, file);

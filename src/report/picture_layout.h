@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model_solve.h"
 #include "report/solve_report.h"
 #include "report/units.h"
 

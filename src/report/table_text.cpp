@@ -1,5 +1,6 @@
 #include "report/table_text.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "base/number_text.h"
@@ -38,8 +39,26 @@ void TrimmedLine(std::ostringstream& out, std::string line) {
 
 }  // namespace
 
-std::string TableText(const SolveReport& siReport, const Diagnosis& diagnosis, const Units& units) {
+std::string TableText(const SolveReport& siReport, const Diagnosis& diagnosis, const Units& units,
+                      const Outcome* names) {
   const SolveReport report = InUnits(siReport, units);
+  // A model's names in a column after the numbers, as wide as the longest.
+  const bool named = names != nullptr && names->Named();
+  std::size_t nodeWidth = 5, barWidth = 5;
+  if (named) {
+    for (const NodeReport& r : report.nodes) {
+      nodeWidth = std::max(nodeWidth, names->NodeName(r.node).size() + 1);
+    }
+    for (const BarReport& r : report.bars) {
+      barWidth = std::max(barWidth, names->BarName(r.bar).size() + 1);
+    }
+  }
+  auto nodeName = [&](int node) {
+    return named ? " " + Cell(names->NodeName(node), nodeWidth) : std::string();
+  };
+  auto barName = [&](int bar) {
+    return named ? " " + Cell(names->BarName(bar), barWidth) : std::string();
+  };
   auto result = [&](double value) { return ResultText(report.precision, value); };
   std::ostringstream out;
   out << "Equations: " << report.dofCount
@@ -48,24 +67,26 @@ std::string TableText(const SolveReport& siReport, const Diagnosis& diagnosis, c
   out << "Statics: " << StaticsLine(diagnosis) << "\n\n";
   const std::string& f = units.force;
   const std::string& l = units.length;
-  TrimmedLine(out, "Nodes\n  node " + Heading("x", l) + Heading("y", l) + Cell("fixed", 6) +
-                       Heading("load x", f) + Heading("load y", f) + Heading("ux", l) +
-                       Heading("uy", l) + Heading("rx", f) + Heading("ry", f));
+  TrimmedLine(out, "Nodes\n  node " + (named ? " " + Cell("name", nodeWidth) : "") +
+                       Heading("x", l) + Heading("y", l) + Cell("fixed", 6) + Heading("load x", f) +
+                       Heading("load y", f) + Heading("ux", l) + Heading("uy", l) +
+                       Heading("rx", f) + Heading("ry", f));
   for (const NodeReport& r : report.nodes) {
-    TrimmedLine(out, WholeCell(r.node, 6) + Cell(NumberText(r.x)) + Cell(NumberText(r.y)) +
-                         Cell(Supports(r), 6) + Cell(NumberText(r.loadX)) +
+    TrimmedLine(out, WholeCell(r.node, 6) + nodeName(r.node) + Cell(NumberText(r.x)) +
+                         Cell(NumberText(r.y)) + Cell(Supports(r), 6) + Cell(NumberText(r.loadX)) +
                          Cell(NumberText(r.loadY)) + Cell(result(r.ux)) + Cell(result(r.uy)) +
                          Cell(result(r.rx)) + result(r.ry));
   }
   out << "\n";
-  TrimmedLine(out, "Bars\n   bar  from    to " + Heading("E", units.pressure) +
-                       Heading("A", units.area) + Heading("length", l) + Heading("force", f) +
-                       Heading("u1", l) + Heading("u2", l) + Heading("stress", units.pressure));
+  TrimmedLine(out, "Bars\n   bar " + (named ? " " + Cell("name", barWidth) : "") + " from    to " +
+                       Heading("E", units.pressure) + Heading("A", units.area) +
+                       Heading("length", l) + Heading("force", f) + Heading("u1", l) +
+                       Heading("u2", l) + Heading("stress", units.pressure));
   for (const BarReport& r : report.bars) {
-    TrimmedLine(out, WholeCell(r.bar, 6) + WholeCell(r.startNode, 5) + WholeCell(r.endNode, 5) +
-                         Cell(NumberText(r.E)) + Cell(NumberText(r.A)) + Cell(result(r.length)) +
-                         Cell(result(r.force)) + Cell(result(r.u1)) + Cell(result(r.u2)) +
-                         result(r.stress));
+    TrimmedLine(out, WholeCell(r.bar, 6) + barName(r.bar) + WholeCell(r.startNode, 5) +
+                         WholeCell(r.endNode, 5) + Cell(NumberText(r.E)) + Cell(NumberText(r.A)) +
+                         Cell(result(r.length)) + Cell(result(r.force)) + Cell(result(r.u1)) +
+                         Cell(result(r.u2)) + result(r.stress));
   }
   out << "\n";
   if (report.accuracy) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "report/diagnostics.h"
+#include "engine/diagnostics.h"
 #include "report/picture_layout.h"
 #include "report/solve_report.h"
 

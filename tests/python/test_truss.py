@@ -133,9 +133,11 @@ def test_units_give_truss_solves_csv(example, units, truss_solve, tmp_path):
             columns = [t[c] if not c.startswith("free_") else 1 - t[c] for c in t.columns]
             for k in range(len(t)):
                 row = next(rows_of_case)
+                cells = row[leading:]
                 if model:
                     assert row[0] == case.name
-                assert numbers(row[leading:]) == [column[k] for column in columns], (name, k)
+                    cells = cells[:1] + cells[2:]  # the number, then the columns after the name
+                assert numbers(cells) == [column[k] for column in columns], (name, k)
     if not model:
         return
     for table in ("bars", "nodes"):
@@ -143,6 +145,7 @@ def test_units_give_truss_solves_csv(example, units, truss_solve, tmp_path):
         t = getattr(result.envelope, table)
         assert len(rows) == len(t)
         for k, row in enumerate(rows):
+            row = row[:1] + row[2:]  # without the name column
             for cell, column in zip(row, t.columns, strict=True):
                 value = t[column][k]
                 assert (cell if column.endswith("_by") else float(cell)) == value, (column, k)

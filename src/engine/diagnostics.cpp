@@ -1,10 +1,11 @@
-#include "report/diagnostics.h"
+#include "engine/diagnostics.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <tuple>
 #include <utility>
 
+#include "base/json_number.h"
 #include "base/number_text.h"
 
 namespace truss {
@@ -21,15 +22,11 @@ std::string Trimmed(const std::string& text) {
   return first == std::string::npos ? text : text.substr(first, last - first + 1);
 }
 
-std::string Name(const char* noun, int number) {
-  return std::string(noun) + " " + std::to_string(number);
-}
-
-void LoadOnSupport(const NodeTable& nodes, int q, Diagnosis& d) {
+void LoadOnSupport(const NodeTable& nodes, int q, const ItemNames& names, Diagnosis& d) {
   auto check = [&](int free, float load, const char* direction) {
     if (free != 0 || load == 0) return;
     d.warnings.push_back({"load-on-support",
-                          Name("node", q) + ": the load in " + direction +
+                          "node " + names.Node(q) + ": the load in " + direction +
                               " acts on a fixed direction and is ignored by the solve (the "
                               "support takes it)",
                           q,
@@ -42,7 +39,7 @@ void LoadOnSupport(const NodeTable& nodes, int q, Diagnosis& d) {
 
 // Bars between the same two nodes, in either order: each later one named with
 // the first.
-void DuplicateBars(const NodeTable& nodes, int barCount, Diagnosis& d) {
+void DuplicateBars(const NodeTable& nodes, int barCount, const ItemNames& names, Diagnosis& d) {
   struct Ends {
     int low, high, bar;
   };
@@ -79,9 +76,8 @@ void DuplicateBars(const NodeTable& nodes, int barCount, Diagnosis& d) {
     }
     const Ends& a = ends[first];
     found.push_back({"duplicate-bar",
-                     "bars " + std::to_string(a.bar) + " and " + std::to_string(ends[k].bar) +
-                         " both join nodes " + std::to_string(a.low) + " and " +
-                         std::to_string(a.high),
+                     "bars " + names.Bar(a.bar) + " and " + names.Bar(ends[k].bar) +
+                         " both join nodes " + names.Node(a.low) + " and " + names.Node(a.high),
                      0,
                      "",
                      {a.bar, ends[k].bar}});
@@ -93,12 +89,12 @@ void DuplicateBars(const NodeTable& nodes, int barCount, Diagnosis& d) {
 
 // A bar whose two ends are the same point: the program numbers each end as its
 // own node, so its stiffness divides by a length of nothing.
-void ZeroLengthBars(const BarTable& bars, Diagnosis& d) {
+void ZeroLengthBars(const BarTable& bars, const ItemNames& names, Diagnosis& d) {
   for (int i = 1; i <= bars.n; ++i) {
     const std::size_t k = At(i);
     if (bars.x1[k] != bars.x2[k] || bars.y1[k] != bars.y2[k]) continue;
     d.warnings.push_back({"zero-length-bar",
-                          Name("bar", i) + " has no length: both its ends are at (" +
+                          "bar " + names.Bar(i) + " has no length: both its ends are at (" +
                               Trimmed(NumberText(bars.x1[k])) + ", " +
                               Trimmed(NumberText(bars.y1[k])) + ")",
                           0,
@@ -109,7 +105,8 @@ void ZeroLengthBars(const BarTable& bars, Diagnosis& d) {
 
 // A free, loaded direction of a node that no bar at it resists: every bar there
 // is square to it, or has no stiffness, or no length.
-void LoadsWithoutStiffness(const Structure& structure, const NodeTable& nodes, Diagnosis& d) {
+void LoadsWithoutStiffness(const Structure& structure, const NodeTable& nodes,
+                           const ItemNames& names, Diagnosis& d) {
   const BarTable& bars = structure.bars;
   const std::size_t slots = At(nodes.nodeCount) + 1;
   std::vector<char> resistsX(slots, 0), resistsY(slots, 0);
@@ -127,7 +124,7 @@ void LoadsWithoutStiffness(const Structure& structure, const NodeTable& nodes, D
     auto check = [&](int free, float load, char resists, const char* direction) {
       if (free == 0 || load == 0 || resists != 0) return;
       d.warnings.push_back({"load-without-stiffness",
-                            Name("node", q) + " is loaded in " + direction +
+                            "node " + names.Node(q) + " is loaded in " + direction +
                                 ", but no bar gives it stiffness in " + direction,
                             q,
                             direction,
@@ -140,17 +137,27 @@ void LoadsWithoutStiffness(const Structure& structure, const NodeTable& nodes, D
 
 }  // namespace
 
-Diagnosis Diagnose(const Structure& structure, const NodeTable& nodes) {
+std::string ItemNames::Node(int node) const {
+  if (nodes == nullptr) return std::to_string(node);
+  return JsonQuoted((*nodes)[At(node)]);
+}
+
+std::string ItemNames::Bar(int bar) const {
+  if (bars == nullptr || (*bars)[At(bar)].empty()) return std::to_string(bar);
+  return JsonQuoted((*bars)[At(bar)]);
+}
+
+Diagnosis Diagnose(const Structure& structure, const NodeTable& nodes, const ItemNames& names) {
   Diagnosis d;
   d.barCount = structure.bars.n;
   d.nodeCount = nodes.nodeCount;
   for (int q = 1; q <= nodes.nodeCount; ++q) {
     d.reactionCount += (nodes.freeX[At(q)] == 0) + (nodes.freeY[At(q)] == 0);
-    LoadOnSupport(nodes, q, d);
+    LoadOnSupport(nodes, q, names, d);
   }
-  ZeroLengthBars(structure.bars, d);
-  DuplicateBars(nodes, structure.bars.n, d);
-  LoadsWithoutStiffness(structure, nodes, d);
+  ZeroLengthBars(structure.bars, names, d);
+  DuplicateBars(nodes, structure.bars.n, names, d);
+  LoadsWithoutStiffness(structure, nodes, names, d);
   return d;
 }
 

@@ -33,8 +33,17 @@ struct Diagnosis {
   }
 };
 
+// How the warnings name nodes and bars: by number (3), or by the names a model
+// gave them, in quotes ("top"; a bar without a name by its number).
+struct ItemNames {
+  const std::vector<std::string>* nodes = nullptr;  // node 1..nodeCount at 1..
+  const std::vector<std::string>* bars = nullptr;   // bar 1..n at 1.., "" for none
+  std::string Node(int node) const;
+  std::string Bar(int bar) const;
+};
+
 // The structure as numbered, with its supports and loads applied.
-Diagnosis Diagnose(const Structure& structure, const NodeTable& nodes);
+Diagnosis Diagnose(const Structure& structure, const NodeTable& nodes, const ItemNames& names = {});
 
 // "statically determinate", "indeterminate to degree k" or "a mechanism by count".
 std::string StaticsText(long long degree);

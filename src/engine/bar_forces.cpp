@@ -1,0 +1,175 @@
+#include "engine/bar_forces.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "base/fault.h"
+#include "engine/sparse_stiffness.h"
+
+namespace truss {
+
+namespace {
+
+std::size_t At(int index) {
+  return static_cast<std::size_t>(index);
+}
+
+// Above this many bars the loops over the bars run on several threads.
+constexpr int kThreadedBars = 16384;
+
+// Element displacements x1, y1, x2, y2 of a bar (ends in the bar table's order).
+void ElementDisplacements(const NodeTable& nodes, int bar, const std::vector<double>& ux,
+                          const std::vector<double>& uy, double e[4]) {
+  const std::size_t a = At(nodes.startNode[At(bar)]), b = At(nodes.endNode[At(bar)]);
+  e[0] = ux[a];
+  e[1] = uy[a];
+  e[2] = ux[b];
+  e[3] = uy[b];
+}
+
+double StrainOf(const std::vector<double>* strain, int bar) {
+  return strain == nullptr ? 0.0 : (*strain)[At(bar)];
+}
+
+}  // namespace
+
+BarResults DoubleBarForces(const BarTable& bars, const NodeTable& nodes,
+                           const SolverTables& numbering, const WrittenValues* written,
+                           const std::vector<double>& ux, const std::vector<double>& uy,
+                           const std::vector<double>* strain) {
+  BarResults r;
+  const std::size_t slots = At(bars.n + 1);
+  r.length.assign(slots, 0.0);
+  r.u1.assign(slots, 0.0);
+  r.u2.assign(slots, 0.0);
+  r.force.assign(slots, 0.0);
+  bool zeroLength = false;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
+#endif
+  for (int bar = 1; bar <= bars.n; ++bar) {
+    DoubleBar element;
+    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) {
+      zeroLength = true;
+      continue;
+    }
+    double e[4];
+    ElementDisplacements(nodes, bar, ux, uy, e);
+    double u1 = element.cosine * e[0] + element.sine * e[1];
+    double u2 = element.cosine * e[2] + element.sine * e[3];
+    // Cosine and sine follow the bar's left-to-right orientation: u1 belongs to
+    // the bar's left end, and the lengthening is u2 - u1.
+    if (element.reversed) std::swap(u1, u2);
+    const double free = StrainOf(strain, bar);
+    r.length[At(bar)] = element.length;
+    r.u1[At(bar)] = u1;
+    r.u2[At(bar)] = u2;
+    r.force[At(bar)] =
+        free == 0 ? (u2 - u1) * element.k : element.k * ((u2 - u1) - free * element.length);
+  }
+  if (zeroLength) throw Fault("Division by zero");  // outside the threads
+  return r;
+}
+
+NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
+                              const SolverTables& numbering, const std::vector<double>& ux,
+                              const std::vector<double>& uy, const WrittenValues* written,
+                              const std::vector<double>* strain) {
+  // Each bar's forces on its two ends, on several threads for many bars.
+  const std::size_t slots = At(bars.n + 1);
+  std::vector<std::array<double, 4>> ends(slots);
+  bool zeroLength = false;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
+#endif
+  for (int bar = 1; bar <= bars.n; ++bar) {
+    DoubleBar element;
+    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) {
+      zeroLength = true;
+      continue;
+    }
+    double e[4];
+    ElementDisplacements(nodes, bar, ux, uy, e);
+    std::array<double, 4>& end = ends[At(bar)];
+    end = {0, 0, 0, 0};
+    for (int a = 0; a < 4; ++a) {
+      for (int b = 0; b < 4; ++b) end[At(a)] += ElementStiffness(element, a, b) * e[b];
+    }
+    if (const double free = StrainOf(strain, bar); free != 0) {
+      // The free strain's force k * strain * L pulls the ends apart less: the
+      // left end's need grows by it along the bar, the right end's shrinks.
+      const double held = element.k * free * element.length;
+      const double s1 = element.reversed ? -1 : 1;  // end 1 the left end
+      end[0] += s1 * held * element.cosine;
+      end[1] += s1 * held * element.sine;
+      end[2] -= s1 * held * element.cosine;
+      end[3] -= s1 * held * element.sine;
+    }
+  }
+  if (zeroLength) throw Fault("Division by zero");  // outside the threads
+  // Each node's sums in the order of its bars' numbers: the bits of one pass
+  // over the bars adding each to its two nodes.
+  NodeForces forces;
+  forces.x.assign(At(nodes.nodeCount + 1), 0.0);
+  forces.y.assign(At(nodes.nodeCount + 1), 0.0);
+  const BarsAtNodes at = BarsAtEachNode(bars, nodes);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars)
+#endif
+  for (int q = 1; q <= nodes.nodeCount; ++q) {
+    double x = 0, y = 0;
+    for (int k = at.first[At(q)]; k < at.first[At(q + 1)]; ++k) {
+      const int bar = at.incident[At(k)];
+      const std::size_t side = nodes.startNode[At(bar)] == q ? 0 : 2;
+      x += ends[At(bar)][side];
+      y += ends[At(bar)][side + 1];
+    }
+    forces.x[At(q)] = x;
+    forces.y[At(q)] = y;
+  }
+  return forces;
+}
+
+NodeEquilibrium Equilibrium(const NodeTable& nodes, const SolverTables& numbering,
+                            const NodeForces& inner, const std::vector<double>& loadX,
+                            const std::vector<double>& loadY, const std::vector<double>& f) {
+  NodeEquilibrium e;
+  e.rx.assign(At(nodes.nodeCount + 1), 0.0);
+  e.ry.assign(At(nodes.nodeCount + 1), 0.0);
+  double residual2 = 0, load2 = 0;
+  for (int node = 1; node <= nodes.nodeCount; ++node) {
+    const std::size_t q = At(node);
+    const int dx = numbering.dofX[q];
+    const int dy = numbering.dofY[q];
+    const double outX = inner.x[q] - loadX[q];
+    const double outY = inner.y[q] - loadY[q];
+    if (dx != 0) {
+      residual2 += outX * outX;
+      load2 += f[At(dx)] * f[At(dx)];
+    } else {
+      e.rx[q] = outX;
+    }
+    if (dy != 0) {
+      residual2 += outY * outY;
+      load2 += f[At(dy)] * f[At(dy)];
+    } else {
+      e.ry[q] = outY;
+    }
+  }
+  e.residual = load2 == 0 ? 0 : std::sqrt(residual2) / std::sqrt(load2);
+  return e;
+}
+
+void NodeDisplacements(const NodeTable& nodes, const SolverTables& numbering,
+                       const std::vector<double>& u, std::vector<double>& ux,
+                       std::vector<double>& uy) {
+  ux.assign(At(nodes.nodeCount + 1), 0.0);
+  uy.assign(At(nodes.nodeCount + 1), 0.0);
+  for (int q = 1; q <= nodes.nodeCount; ++q) {
+    ux[At(q)] = u[At(numbering.dofX[At(q)])];
+    uy[At(q)] = u[At(numbering.dofY[At(q)])];
+  }
+}
+
+}  // namespace truss

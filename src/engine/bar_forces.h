@@ -1,0 +1,65 @@
+// The bar forces and the nodes' equilibrium in double precision from the
+// displacements of the nodes: the one routine of each for every double solve
+// (a structure file, the cases of a model, the accuracy figure of the screens'
+// solve) and for the reactions of a single-precision one.
+#pragma once
+
+#include <vector>
+
+#include "engine/solver.h"
+#include "model/node_table.h"
+#include "model/structure.h"
+#include "model/written_values.h"
+
+namespace truss {
+
+// Per bar 0..n: its length, the axial displacements of its ends (u1 at the bar's
+// left end, as the program has it) and its force, tension positive:
+// E A / L * ((u2 - u1) - strain * L).
+struct BarResults {
+  std::vector<double> length, u1, u2, force;
+};
+
+// `ux`, `uy`: per node 0..nodeCount (a fixed direction's settlement, or 0);
+// `strain`: per bar 0..n the free strain (alpha * dT), or none.  The numbers of
+// the bars are `written` (the tables' floats when none).  Fault "Division by
+// zero" for a bar of zero length.  On several threads for many bars, with the
+// bits of one.
+BarResults DoubleBarForces(const BarTable& bars, const NodeTable& nodes,
+                           const SolverTables& numbering, const WrittenValues* written,
+                           const std::vector<double>& ux, const std::vector<double>& uy,
+                           const std::vector<double>* strain = nullptr);
+
+// Per node 0..nodeCount the sums in x and in y of the forces its bars need at
+// their ends for the displacements `ux`, `uy` (the element stiffness times the
+// element displacements, less what a free strain takes away), each node's bars
+// added in the order of their numbers.
+struct NodeForces {
+  std::vector<double> x, y;
+};
+NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
+                              const SolverTables& numbering, const std::vector<double>& ux,
+                              const std::vector<double>& uy, const WrittenValues* written = nullptr,
+                              const std::vector<double>* strain = nullptr);
+
+// The supports' reactions and how well the displacements solve the equations.
+struct NodeEquilibrium {
+  std::vector<double> rx, ry;  // node 0..nodeCount: 0 in a free direction
+  double residual = 0;         // ||K u - f|| / ||f|| over the free directions
+};
+
+// From the nodes' internal forces, the loads applied (node 0..nodeCount) and the
+// right-hand side `f` the solve took (per equation 0..dofCount): a reaction is
+// the internal force less the load in a fixed direction; the residual sums the
+// free directions node by node, x before y.
+NodeEquilibrium Equilibrium(const NodeTable& nodes, const SolverTables& numbering,
+                            const NodeForces& inner, const std::vector<double>& loadX,
+                            const std::vector<double>& loadY, const std::vector<double>& f);
+
+// The displacements of the nodes (0 in a fixed direction) from those of the
+// equations (0..dofCount, entry 0 = 0).
+void NodeDisplacements(const NodeTable& nodes, const SolverTables& numbering,
+                       const std::vector<double>& u, std::vector<double>& ux,
+                       std::vector<double>& uy);
+
+}  // namespace truss

@@ -1,0 +1,358 @@
+#include "engine/model_solve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "base/fault.h"
+#include "base/json_number.h"
+#include "base/number_text.h"
+#include "engine/bar_forces.h"
+#include "engine/envelope.h"
+#include "engine/load_cases.h"
+#include "engine/load_physics.h"
+#include "engine/solver.h"
+#include "model/item_file.h"
+#include "model/model_json.h"
+#include "model/structure_file.h"
+
+namespace truss {
+
+namespace {
+
+std::size_t At(int index) {
+  return static_cast<std::size_t>(index);
+}
+
+// The node and direction whose equation number is `equation`.
+SolveFailure NamedFailure(const StructureModel& m, const SolverTables& numbering, int equation) {
+  SolveFailure failure{kSingularMessage, 0, "", ""};
+  if (equation == 0) return failure;
+  for (int q = 1; q <= m.nodes.nodeCount; ++q) {
+    if (numbering.dofX[At(q)] == equation) return {kSingularMessage, q, "x", m.NodeName(q)};
+    if (numbering.dofY[At(q)] == equation) return {kSingularMessage, q, "y", m.NodeName(q)};
+  }
+  return failure;
+}
+
+SolveFailure FactorizationFailure(const StructureModel& m, const SolverTables& numbering,
+                                  const Factorization& f) {
+  if (f.status == Factorization::Status::NotFinite) throw Fault("Overflow");
+  if (f.status != Factorization::Status::Mechanism) return NamedFailure(m, numbering, 0);
+  return NamedFailure(m, numbering, f.equation);
+}
+
+// The node and bar rows without their results, which the caller fills in; the
+// loads those of the node table.
+SolveReport Described(const StructureModel& m, Precision precision, int dofCount) {
+  const BarTable& bars = m.structure.bars;
+  const NodeTable& nodes = m.nodes;
+  SolveReport report;
+  report.precision = precision;
+  report.dofCount = dofCount;
+  report.nodes.resize(At(nodes.nodeCount));
+  for (int q = 1; q <= nodes.nodeCount; ++q) {
+    NodeReport& r = report.nodes[At(q - 1)];
+    r.node = q;
+    r.x = nodes.nodeX[At(q)];
+    r.y = nodes.nodeY[At(q)];
+    r.freeX = nodes.freeX[At(q)];
+    r.freeY = nodes.freeY[At(q)];
+    r.loadX = nodes.loadX[At(q)];
+    r.loadY = nodes.loadY[At(q)];
+  }
+  report.bars.resize(At(bars.n));
+  for (int i = 1; i <= bars.n; ++i) {
+    BarReport& r = report.bars[At(i - 1)];
+    r.bar = i;
+    r.startNode = nodes.startNode[At(i)];
+    r.endNode = nodes.endNode[At(i)];
+    r.E = bars.E[At(i)];
+    r.A = bars.A[At(i)];
+  }
+  return report;
+}
+
+// No result may be infinite or not a number: that is an overflow.
+void CheckFinite(const SolveReport& report) {
+  auto bad = [](double v) { return !std::isfinite(v); };
+  for (const NodeReport& r : report.nodes) {
+    if (bad(r.ux) || bad(r.uy) || bad(r.rx) || bad(r.ry)) throw Fault("Overflow");
+  }
+  for (const BarReport& r : report.bars) {
+    if (bad(r.length) || bad(r.force) || bad(r.u1) || bad(r.u2) || bad(r.stress)) {
+      throw Fault("Overflow");
+    }
+  }
+  if (bad(report.residual)) throw Fault("Overflow");
+}
+
+// A case's or combination's double-precision results as a report.
+SolveReport ReportOf(const StructureModel& m, const SolverTables& numbering,
+                     const std::vector<double>& barLength, const CaseActions& actions,
+                     const CaseResult& r) {
+  SolveReport report = Described(m, Precision::Double, numbering.dofCount);
+  for (NodeReport& n : report.nodes) {
+    const std::size_t i = At(n.node);
+    if (m.source == ModelSource::Json) {
+      // The case's own loads (a structure file's are the node table's).
+      n.loadX = static_cast<float>(actions.loadX[i]);
+      n.loadY = static_cast<float>(actions.loadY[i]);
+    }
+    n.ux = r.ux[i];
+    n.uy = r.uy[i];
+    n.rx = r.rx[i];
+    n.ry = r.ry[i];
+  }
+  for (BarReport& bar : report.bars) {
+    const std::size_t i = At(bar.bar);
+    bar.length = barLength[i];
+    bar.force = r.force[i];
+    bar.u1 = r.u1[i];
+    bar.u2 = r.u2[i];
+    bar.stress = r.force[i] / m.values.A[i];
+  }
+  report.residual = r.residual;
+  CheckFinite(report);
+  return report;
+}
+
+// The warnings of the structure; for a model those of each case's loads named
+// by case.
+Diagnosis DiagnosisOf(const StructureModel& m) {
+  if (m.source == ModelSource::StructureFile) return Diagnose(m.structure, m.nodes);
+  const ItemNames names{&m.nodeNames, &m.barNames};
+  Diagnosis d = Diagnose(m.structure, m.nodes, names);
+  std::vector<Warning> kept;
+  for (const Warning& w : d.warnings) {
+    if (w.kind != "load-on-support" && w.kind != "load-without-stiffness") kept.push_back(w);
+  }
+  for (std::size_t c = 0; c < m.cases.size(); ++c) {
+    // The loads as given: a bar's weight on a support is the support's to carry.
+    NodeTable loaded = m.nodes;
+    std::fill(loaded.loadX.begin(), loaded.loadX.end(), 0.0f);
+    std::fill(loaded.loadY.begin(), loaded.loadY.end(), 0.0f);
+    for (const ModelLoad& load : m.cases[c].loads) {
+      loaded.loadX[At(load.node)] += static_cast<float>(load.x);
+      loaded.loadY[At(load.node)] += static_cast<float>(load.y);
+    }
+    for (Warning w : Diagnose(m.structure, loaded, names).warnings) {
+      if (w.kind != "load-on-support" && w.kind != "load-without-stiffness") continue;
+      w.text = "case " + JsonQuoted(m.cases[c].name) + ": " + w.text;
+      kept.push_back(w);
+    }
+  }
+  d.warnings = kept;
+  return d;
+}
+
+// Largest force difference over the largest double force.
+std::optional<double> Accuracy(const SolverTables& single, const DoubleSolution& exact,
+                               int barCount) {
+  if (!exact.Solved()) return std::nullopt;
+  double difference = 0, largest = 0;
+  for (int i = 1; i <= barCount; ++i) {
+    const double d = exact.barForce[At(i)];
+    difference = std::max(difference, std::abs(single.barForce[At(i)] - d));
+    largest = std::max(largest, std::abs(d));
+  }
+  if (!std::isfinite(difference) || !std::isfinite(largest)) return std::nullopt;
+  if (largest == 0) return difference == 0 ? 0.0 : 1.0;  // no force to compare with
+  return difference / largest;
+}
+
+// The accuracy figure of a single-precision solve: against a double solve of
+// the same floats, nothing when that fails (a structure whose double pivots
+// overflow still has its single results).
+std::optional<double> AccuracyAgainstDouble(const StructureModel& m, const Analysis& single) {
+  AnalysisOptions options;
+  options.precision = Precision::Double;
+  options.rigidity = single.rigidity.get();
+  try {
+    return Accuracy(single.solver, Analyse(m.structure.bars, m.nodes, options).exact,
+                    m.structure.bars.n);
+  } catch (const Fault&) {
+    return std::nullopt;
+  }
+}
+
+// The accuracy figure over the warning limit as a warning.
+void WarnOfAccuracy(const SolveReport& report, Diagnosis& diagnosis) {
+  if (!report.accuracy || !(*report.accuracy > kAccuracyWarningLimit)) return;
+  // The figure without the sign position of the number text form.
+  std::string figure = FigureText(*report.accuracy);
+  if (!figure.empty() && figure.front() == ' ') figure.erase(0, 1);
+  diagnosis.warnings.push_back({"accuracy",
+                                "the single-precision bar forces differ from a double-precision "
+                                "solve by " +
+                                    figure +
+                                    "of the largest force; leave out --precision single for "
+                                    "accurate values",
+                                0,
+                                "",
+                                {}});
+}
+
+// The program's own arithmetic on the model's tables, as the screens solve.
+void SolveSingle(const StructureModel& m, Outcome& outcome) {
+  if (!NodalLoadsOnly(m)) {
+    outcome.failure = {"single precision solves a model of one case of nodal loads only", 0, "",
+                       ""};
+    outcome.modelError = true;
+    return;
+  }
+  const BarTable& bars = m.structure.bars;
+  AnalysisOptions options;
+  options.precision = Precision::Single;
+  const Analysis a = Analyse(bars, m.nodes, options);
+  if (!a.Solved()) {
+    outcome.failure = NamedFailure(m, a.solver, a.FailedEquation());
+    return;
+  }
+  SolveReport report = Described(m, Precision::Single, a.solver.dofCount);
+  for (BarReport& r : report.bars) {
+    const std::size_t i = At(r.bar);
+    r.length = a.elements.barLength[i];
+    r.force = a.solver.barForce[i];
+    r.u1 = a.solver.axialU1[i];
+    r.u2 = a.solver.axialU2[i];
+    r.stress = r.force / r.A;
+  }
+  // The reactions and the residual in double from the single displacements.
+  std::vector<double> u(At(a.solver.dofCount + 1), 0.0);
+  for (int k = 1; k <= a.solver.dofCount; ++k) u[At(k)] = a.solver.Displacement(k);
+  std::vector<double> ux, uy;
+  NodeDisplacements(m.nodes, a.solver, u, ux, uy);
+  std::vector<double> loadX(At(m.nodes.nodeCount + 1), 0.0), loadY = loadX;
+  std::vector<double> f(u.size(), 0.0);
+  for (int q = 1; q <= m.nodes.nodeCount; ++q) {
+    loadX[At(q)] = m.nodes.loadX[At(q)];
+    loadY[At(q)] = m.nodes.loadY[At(q)];
+    f[At(a.solver.dofX[At(q)])] = loadX[At(q)];
+    f[At(a.solver.dofY[At(q)])] = loadY[At(q)];
+  }
+  f[0] = 0;
+  const NodeEquilibrium e = Equilibrium(
+      m.nodes, a.solver, InternalNodeForces(bars, m.nodes, a.solver, ux, uy), loadX, loadY, f);
+  for (NodeReport& r : report.nodes) {
+    const std::size_t q = At(r.node);
+    r.ux = ux[q];
+    r.uy = uy[q];
+    r.rx = e.rx[q];
+    r.ry = e.ry[q];
+  }
+  report.residual = e.residual;
+  CheckFinite(report);
+  report.accuracy = AccuracyAgainstDouble(m, a);
+  WarnOfAccuracy(report, *outcome.diagnosis);
+  outcome.results.push_back({m.cases.front().name, false, {}, std::move(report)});
+}
+
+void SolveInDouble(const StructureModel& m, Outcome& outcome) {
+  std::vector<CaseActions> actions;
+  for (const ModelCase& c : m.cases) actions.push_back(ActionsOf(m, c));
+  SolverTables numbering;
+  NumberDofs(m.structure.bars, m.nodes, numbering);
+  const CasesSolution solution =
+      SolveCases(m.structure.bars, m.nodes, numbering, m.values, actions);
+  outcome.factorizations = solution.factorizations;
+  if (!solution.Solved()) {
+    outcome.failure = FactorizationFailure(m, numbering, solution.factorization);
+    return;
+  }
+  for (std::size_t k = 0; k < m.cases.size(); ++k) {
+    outcome.results.push_back(
+        {m.cases[k].name,
+         false,
+         {},
+         ReportOf(m, numbering, solution.barLength, actions[k], solution.cases[k])});
+  }
+  for (const ModelCombination& combination : m.combinations) {
+    NamedResult r{combination.name, true, {}, {}};
+    for (const auto& [index, factor] : combination.factors) {
+      r.factors.push_back({m.cases[At(index)].name, factor});
+    }
+    r.report =
+        ReportOf(m, numbering, solution.barLength, CombinedActions(actions, combination.factors),
+                 CombinedResult(solution.cases, combination.factors));
+    outcome.results.push_back(std::move(r));
+  }
+  if (m.source == ModelSource::Json) outcome.envelope = EnvelopeOf(outcome.results, m.cases.size());
+}
+
+// Whatever stops the work is the outcome's failure, with the diagnosis kept if
+// it was made.
+template <typename Body>
+void Guarded(Outcome& outcome, Body body) {
+  auto fail = [&](const std::string& message) {
+    outcome.results.clear();
+    outcome.failure = {message, 0, "", ""};
+  };
+  try {
+    body();
+  } catch (const ModelError& error) {
+    fail(error.what());
+    outcome.modelError = true;
+  } catch (const Fault& fault) {
+    fail(fault.what());
+  } catch (const std::bad_alloc&) {
+    fail("Out of memory");
+  } catch (const std::length_error&) {
+    fail("Out of memory");
+  }
+}
+
+void SolveInto(const StructureModel& m, Precision precision, Outcome& outcome) {
+  outcome.source = m.source;
+  outcome.shape = m.source == ModelSource::Json ? OutcomeShape::Cases : OutcomeShape::Structure;
+  outcome.title = m.title;
+  outcome.nodeNames = m.nodeNames;
+  outcome.barNames = m.barNames;
+  outcome.diagnosis = DiagnosisOf(m);
+  if (precision == Precision::Single) {
+    SolveSingle(m, outcome);
+  } else {
+    SolveInDouble(m, outcome);
+  }
+}
+
+StructureModel ModelOfText(const std::string& text, InputKind kind, Outcome& outcome) {
+  if (kind == InputKind::Json) {
+    outcome.source = ModelSource::Json;
+    outcome.shape = OutcomeShape::Cases;
+    return ReadStructureModel(text);
+  }
+  Structure structure = ReadStructure(text);
+  if (structure.bars.n < 1) throw Fault(kNoBarsMessage);
+  return ModelOfStructure(std::move(structure));
+}
+
+}  // namespace
+
+Outcome SolveModel(const StructureModel& m, Precision precision) {
+  Outcome outcome;
+  outcome.source = m.source;
+  outcome.shape = m.source == ModelSource::Json ? OutcomeShape::Cases : OutcomeShape::Structure;
+  Guarded(outcome, [&] { SolveInto(m, precision, outcome); });
+  return outcome;
+}
+
+Outcome SolveInput(const std::string& text, InputKind kind, Precision precision) {
+  Outcome outcome;
+  Guarded(outcome, [&] { SolveInto(ModelOfText(text, kind, outcome), precision, outcome); });
+  return outcome;
+}
+
+Outcome SolveInputFile(const std::filesystem::path& path, InputKind kind, Precision precision) {
+  Outcome outcome;
+  Guarded(outcome, [&] {
+    SolveInto(ModelOfText(ReadWholeFile(path, kLargestSolvedFile), kind, outcome), precision,
+              outcome);
+  });
+  return outcome;
+}
+
+}  // namespace truss

@@ -1,0 +1,41 @@
+// The one solve: a structure model (from a JSON model or a structure file) to
+// its outcome.  In double precision every case with one factorization of the
+// stiffness, every combination as the factored sum of its cases, and the
+// envelopes; in single precision, a model of one case of nodal loads by the
+// program's own arithmetic (Analyse), with the accuracy figure against a double
+// solve.  No console, no screen, no process exit: whatever stops the work is
+// the outcome's failure.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "engine/analyse.h"
+#include "engine/outcome.h"
+#include "model/structure_model.h"
+
+namespace truss {
+
+// How a text is read: by the program's structure file reader, or as a JSON model.
+enum class InputKind { StructureFile, Json };
+
+// The largest input solved: about 6 million bars of a structure file, which the
+// double-precision solve handles in a few gigabytes.  (The window's program,
+// which solves in single precision with a dense matrix, keeps the smaller
+// kLargestReadableFile.)
+inline constexpr std::size_t kLargestSolvedFile = std::size_t{256} << 20;
+
+// When the single-precision forces are less accurate than this fraction of the
+// largest force, a warning suggests the double-precision solve.
+inline constexpr double kAccuracyWarningLimit = 1E-3;
+
+Outcome SolveModel(const StructureModel& model, Precision precision);
+
+// The text read as `kind` says, then solved.
+Outcome SolveInput(const std::string& text, InputKind kind, Precision precision);
+// The same from the file at `path` as given (nothing appended), up to
+// kLargestSolvedFile.
+Outcome SolveInputFile(const std::filesystem::path& path, InputKind kind, Precision precision);
+
+}  // namespace truss
