@@ -1,8 +1,8 @@
-// JSON structure models solved: a model converted from each example structure
-// file gives the file's numbers, a combination is the factored sum of its cases
-// each solved as a model of its own, a hundred cases take one factorization, the
-// self weight of a symmetric truss rests half on each support, and what a model
-// cannot be solved as is told.
+// JSON structure models solved: a model converted from a structure file (each
+// example and random ones) gives the file's numbers to the bit, a combination is the factored sum
+// of its cases each solved as a model of its own, a hundred cases take one factorization, the self
+// weight of a symmetric truss rests half on each support, and what a model cannot be solved as is
+// told.
 
 #include "engine/model_solve.h"
 #include "model/model_json.h"
@@ -17,11 +17,13 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "report/solve_run.h"
+#include "support/truss_models.h"
 
 namespace truss {
 namespace {
@@ -36,41 +38,57 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-double Largest(const SolveReport& r, double BarReport::*member) {
-  double largest = 0;
-  for (const BarReport& b : r.bars) largest = std::max(largest, std::abs(b.*member));
-  return largest;
+// The numbers of a file's JSON document and those of its model's one case,
+// member by member and bit for bit (the model's documents add the names).
+void ExpectSameNumbers(const std::string& structureText, Precision precision) {
+  const json file =
+      json::parse(JsonText(SolveInput(structureText, InputKind::StructureFile, precision)));
+  const json model = json::parse(
+      JsonText(SolveInput(StructureModelOfText(structureText), InputKind::Json, precision)));
+  ASSERT_TRUE(file.contains("nodes")) << file.dump();
+  ASSERT_EQ(model["cases"].size(), 1u) << model.dump();
+  const json& only = model["cases"][0];
+  EXPECT_EQ(only["name"], "file");
+  EXPECT_EQ(only["residual"].dump(), file["residual"].dump());
+  for (const char* table : {"nodes", "bars"}) {
+    ASSERT_EQ(only[table].size(), file[table].size()) << table;
+    for (std::size_t k = 0; k < file[table].size(); ++k) {
+      json item = only[table][k];
+      item.erase("name");
+      // As text: the shortest text of each number tells its bits.
+      EXPECT_EQ(item.dump(), file[table][k].dump()) << table << " " << k;
+    }
+  }
+  if (precision == Precision::Single) {
+    EXPECT_EQ(model["accuracy"], file["accuracy"]);
+  }
 }
 
-TEST(ModelSolve, AModelOfEachExampleGivesTheFilesNumbers) {
+TEST(ModelSolve, AStructureFileAndItsModelGiveTheSameBits) {
   for (const auto& entry : fs::directory_iterator(kExamples)) {
     if (entry.path().extension() != ".kce") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    const Outcome file = SolveInputFile(entry.path(), InputKind::StructureFile, Precision::Double);
-    ASSERT_TRUE(file.Solved());
-    const Outcome model = SolveInput(StructureModelOfText(ReadFile(entry.path())), InputKind::Json,
-                                     Precision::Double);
-    ASSERT_TRUE(model.Solved()) << model.failure.message;
-    ASSERT_EQ(model.results.size(), 1u);
-    EXPECT_EQ(model.results[0].name, "file");
-    const SolveReport& a = file.results.front().report;
-    const SolveReport& b = model.results[0].report;
-    ASSERT_EQ(a.bars.size(), b.bars.size());
-    ASSERT_EQ(a.nodes.size(), b.nodes.size());
-    const double force = Largest(a, &BarReport::force);
-    for (std::size_t i = 0; i < a.bars.size(); ++i) {
-      EXPECT_NEAR(b.bars[i].force, a.bars[i].force, 1E-12 * force) << "bar " << i + 1;
-      EXPECT_EQ(b.bars[i].startNode, a.bars[i].startNode);
-      EXPECT_EQ(b.bars[i].length, a.bars[i].length);
+    for (const Precision precision : {Precision::Double, Precision::Single}) {
+      SCOPED_TRACE(entry.path().filename().string() +
+                   (precision == Precision::Double ? " double" : " single"));
+      ExpectSameNumbers(ReadFile(entry.path()), precision);
     }
-    double u = 0;
-    for (const NodeReport& n : a.nodes) u = std::max({u, std::abs(n.ux), std::abs(n.uy)});
-    for (std::size_t q = 0; q < a.nodes.size(); ++q) {
-      EXPECT_NEAR(b.nodes[q].ux, a.nodes[q].ux, 1E-12 * u);
-      EXPECT_NEAR(b.nodes[q].uy, a.nodes[q].uy, 1E-12 * u);
-      EXPECT_NEAR(b.nodes[q].ry, a.nodes[q].ry, 1E-9 * force);
-      EXPECT_EQ(b.nodes[q].loadY, a.nodes[q].loadY);
+  }
+  // Random trusses with numbers that no decimal of few digits writes exactly.
+  std::mt19937 random(2027);
+  std::uniform_real_distribution<float> factor(0.5f, 2.0f), load(-5E4f, 5E4f);
+  for (int trial = 0; trial < 50; ++trial) {
+    SCOPED_TRACE("random truss " + std::to_string(trial));
+    testing::Truss truss = testing::RandomRigidTruss(random, 3 + trial % 20);
+    for (testing::TrussMember& m : truss.members) {
+      m.E *= factor(random);
+      m.A = 1E-3f * factor(random);
     }
+    for (testing::TrussPoint& p : truss.points) {
+      if (!p.fixedY) p.loadY = load(random);
+      if (!p.fixedX && trial % 2 == 0) p.loadX = load(random);
+    }
+    ExpectSameNumbers(testing::StructureFileFor(truss),
+                      trial % 5 == 0 ? Precision::Single : Precision::Double);
   }
 }
 
@@ -262,6 +280,75 @@ TEST(ModelSolve, WhatAModelCannotBeSolvedAsIsTold) {
   request.modelInput = true;
   EXPECT_EQ(RunWith(request).out, one.out);
   fs::remove(renamed);
+}
+
+}  // namespace
+}  // namespace truss
+
+namespace truss {
+namespace {
+
+// A model's nodes and bars keep their names in every document and message; a
+// structure file's documents name nothing.
+TEST(ModelSolve, ResultsAndMessagesNameTheModelsNodesAndBars) {
+  const fs::path dir = fs::temp_directory_path() / "truss-model-names";
+  fs::create_directories(dir);
+  const fs::path named = dir / "named.json";
+  std::ofstream(named) << R"({"defaults": {"E": 2.1e11, "A": 0.001},
+    "nodes": [{"name": "left", "x": 0, "y": 0, "fix": "xy"}, {"name": "right", "x": 4, "y": 0, "fix": "y"},
+              {"name": "top", "x": 2, "y": 2}],
+    "bars": [{"name": "chord", "from": "left", "to": "right"}, {"from": "right", "to": "top"},
+             {"name": "rafter, \"west\"", "from": "top", "to": "left"}],
+    "loadCases": [{"name": "snow", "loads": [{"node": "top", "y": -1000}, {"node": "left", "x": 5}]}]})";
+  SolveRequest request;
+  request.files = {named.string()};
+  request.format = "json";
+  const RunResult solved = RunWith(request);
+  ASSERT_EQ(solved.status, 0) << solved.err;
+  const json document = json::parse(solved.out);
+  EXPECT_EQ(document["version"], 1);
+  const json& snow = document["cases"][0];
+  EXPECT_EQ(snow["nodes"][2]["name"], "top");
+  EXPECT_EQ(snow["bars"][0]["name"], "chord");
+  EXPECT_TRUE(snow["bars"][1]["name"].is_null());
+  EXPECT_EQ(document["envelope"]["bars"][2]["name"], "rafter, \"west\"");
+  // The load on the pin's fixed x: the warning names the case and the node.
+  EXPECT_EQ(solved.err,
+            "warning: case \"snow\": node \"left\": the load in x acts on a fixed direction and "
+            "is ignored by the solve (the support takes it)\n");
+
+  request.format = "csv";
+  const RunResult csv = RunWith(request);
+  EXPECT_NE(csv.out.find("case,node,name,x [m]"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("snow,3,top,2,2,"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("snow,3,\"rafter, \"\"west\"\"\",3,1,"), std::string::npos) << csv.out;
+  request.format = "table";
+  const RunResult table = RunWith(request);
+  EXPECT_NE(table.out.find("     3  top   "), std::string::npos) << table.out;
+
+  // Two bars in a chain from the pin: the top swings about the right end.
+  const fs::path loose = dir / "loose.json";
+  std::ofstream(loose) << R"({"defaults": {"E": 2.1e11, "A": 0.001},
+    "nodes": [{"name": "left", "x": 0, "y": 0, "fix": "xy"}, {"name": "right", "x": 4, "y": 0},
+              {"name": "top", "x": 2, "y": 2}],
+    "bars": [{"from": "left", "to": "right"}, {"from": "right", "to": "top"}],
+    "loadCases": [{"name": "snow", "loads": [{"node": "top", "y": -1000}]}]})";
+  request.files = {loose.string()};
+  const RunResult mechanism = RunWith(request);
+  EXPECT_EQ(mechanism.status, 1);
+  EXPECT_NE(mechanism.err.find("mechanism: node \"top\" can move in x without resistance"),
+            std::string::npos)
+      << mechanism.err;
+  request.format = "json";
+  const json failure = json::parse(RunWith(request).out);
+  EXPECT_EQ(failure["nodeName"], "top");
+  EXPECT_EQ(failure["node"], 3);
+
+  // A structure file's documents stay as they were: numbers only.
+  request.files = {(kExamples / "bracket.kce").string()};
+  const json file = json::parse(RunWith(request).out);
+  EXPECT_FALSE(file["nodes"][0].contains("name"));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -28,12 +28,12 @@ std::size_t At(int index) {
 }
 
 // The node and direction whose equation number is `equation`.
-SolveFailure NamedFailure(const StructureModel& m, const SolverTables& numbering, int equation) {
-  SolveFailure failure{kSingularMessage, 0, "", ""};
+SolveFailure NamedFailure(const NodeTable& nodes, const SolverTables& numbering, int equation) {
+  SolveFailure failure{kSingularMessage, 0, ""};
   if (equation == 0) return failure;
-  for (int q = 1; q <= m.nodes.nodeCount; ++q) {
-    if (numbering.dofX[At(q)] == equation) return {kSingularMessage, q, "x", m.NodeName(q)};
-    if (numbering.dofY[At(q)] == equation) return {kSingularMessage, q, "y", m.NodeName(q)};
+  for (int q = 1; q <= nodes.nodeCount; ++q) {
+    if (numbering.dofX[At(q)] == equation) return {kSingularMessage, q, "x"};
+    if (numbering.dofY[At(q)] == equation) return {kSingularMessage, q, "y"};
   }
   return failure;
 }
@@ -41,8 +41,8 @@ SolveFailure NamedFailure(const StructureModel& m, const SolverTables& numbering
 SolveFailure FactorizationFailure(const StructureModel& m, const SolverTables& numbering,
                                   const Factorization& f) {
   if (f.status == Factorization::Status::NotFinite) throw Fault("Overflow");
-  if (f.status != Factorization::Status::Mechanism) return NamedFailure(m, numbering, 0);
-  return NamedFailure(m, numbering, f.equation);
+  if (f.status != Factorization::Status::Mechanism) return NamedFailure(m.nodes, numbering, 0);
+  return NamedFailure(m.nodes, numbering, f.equation);
 }
 
 // The node and bar rows without their results, which the caller fills in; the
@@ -199,8 +199,7 @@ void WarnOfAccuracy(const SolveReport& report, Diagnosis& diagnosis) {
 // The program's own arithmetic on the model's tables, as the screens solve.
 void SolveSingle(const StructureModel& m, Outcome& outcome) {
   if (!NodalLoadsOnly(m)) {
-    outcome.failure = {"single precision solves a model of one case of nodal loads only", 0, "",
-                       ""};
+    outcome.failure = {"single precision solves a model of one case of nodal loads only", 0, ""};
     outcome.modelError = true;
     return;
   }
@@ -209,7 +208,7 @@ void SolveSingle(const StructureModel& m, Outcome& outcome) {
   options.precision = Precision::Single;
   const Analysis a = Analyse(bars, m.nodes, options);
   if (!a.Solved()) {
-    outcome.failure = NamedFailure(m, a.solver, a.FailedEquation());
+    outcome.failure = NamedFailure(m.nodes, a.solver, a.FailedEquation());
     return;
   }
   SolveReport report = Described(m, Precision::Single, a.solver.dofCount);
@@ -289,7 +288,7 @@ template <typename Body>
 void Guarded(Outcome& outcome, Body body) {
   auto fail = [&](const std::string& message) {
     outcome.results.clear();
-    outcome.failure = {message, 0, "", ""};
+    outcome.failure = {message, 0, ""};
   };
   try {
     body();

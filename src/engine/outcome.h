@@ -52,7 +52,6 @@ struct SolveFailure {
   std::string message;
   int node = 0;           // 0 when no node is named
   std::string direction;  // "x" or "y" when a node is named
-  std::string nodeName;   // the model's name of the node (its number for a file)
 };
 
 struct NamedResult {

@@ -45,7 +45,7 @@ Outcome Solved(const SolveRequest& request, const std::string& file, std::istrea
     text = ReadStandardInput(in);
   } catch (const Fault& fault) {
     Outcome outcome;
-    outcome.failure = {fault.what(), 0, "", ""};
+    outcome.failure = {fault.what(), 0, ""};
     return outcome;
   }
   return SolveInput(text, kind, request.precision);
