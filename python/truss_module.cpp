@@ -70,7 +70,7 @@ py::handle ExceptionType(py::module_& m, const char* name, const char* doc, py::
          {"reason", reason.empty() ? py::object(py::none()) : py::str(reason)}});
 }
 
-[[noreturn]] void RaiseModelError(const truss::ModelError& error) {
+[[noreturn]] void RaiseModelFault(const truss::ModelFault& error) {
   Raise(errors.model, error.what(),
         {{"where", py::str(error.Where())}, {"why", py::str(error.Why())}});
 }
@@ -352,7 +352,7 @@ struct Solution {
 
 std::unique_ptr<Solution> SolveModel(const std::string& text, truss::Precision precision) {
   auto solution = std::make_unique<Solution>();
-  std::optional<truss::ModelError> modelError;
+  std::optional<truss::ModelFault> modelError;
   {
     py::gil_scoped_release release;
     solution->outcome = truss::SolveInput(text, truss::InputKind::Json, precision);
@@ -360,15 +360,15 @@ std::unique_ptr<Solution> SolveModel(const std::string& text, truss::Precision p
       // The reader's own error, with the place and the reason apart.
       try {
         truss::ReadStructureModel(text);
-        modelError = truss::ModelError("", solution->outcome.failure.message);
-      } catch (const truss::ModelError& error) {
+        modelError = truss::ModelFault("", solution->outcome.failure.message);
+      } catch (const truss::ModelFault& error) {
         modelError = error;
       } catch (const std::exception&) {
-        modelError = truss::ModelError("", solution->outcome.failure.message);
+        modelError = truss::ModelFault("", solution->outcome.failure.message);
       }
     }
   }
-  if (modelError) RaiseModelError(*modelError);
+  if (modelError) RaiseModelFault(*modelError);
   if (!solution->outcome.Solved()) RaiseSolveFailure(solution->outcome);
   return solution;
 }
@@ -414,36 +414,36 @@ std::string StructureFileModel(const std::string& path) {
 
 // A model's text checked by the model reader.
 void CheckModel(const std::string& text) {
-  std::optional<truss::ModelError> error;
+  std::optional<truss::ModelFault> error;
   {
     py::gil_scoped_release release;
     try {
       truss::ReadStructureModel(text);
-    } catch (const truss::ModelError& e) {
+    } catch (const truss::ModelFault& e) {
       error = e;
     }
   }
-  if (error) RaiseModelError(*error);
+  if (error) RaiseModelFault(*error);
 }
 
 // The structure file of a model of one case of nodal loads, in the floats the
 // model reader makes of its numbers.
 py::bytes StructureFileOfModel(const std::string& text) {
-  std::optional<truss::ModelError> error;
+  std::optional<truss::ModelFault> error;
   std::string file;
   {
     py::gil_scoped_release release;
     try {
       const truss::StructureModel m = truss::ReadStructureModel(text);
       if (!m.combinations.empty() || !truss::NodalLoadsOnly(m)) {
-        throw truss::ModelError("loadCases", "a structure file holds one case of nodal loads only");
+        throw truss::ModelFault("loadCases", "a structure file holds one case of nodal loads only");
       }
       file = truss::StructureFileText(m.structure, m.nodes);
-    } catch (const truss::ModelError& e) {
+    } catch (const truss::ModelFault& e) {
       error = e;
     }
   }
-  if (error) RaiseModelError(*error);
+  if (error) RaiseModelFault(*error);
   return py::bytes(file);
 }
 

@@ -43,7 +43,8 @@ TEST(LoadCases, ARestrainedBarHeatedCarriesMinusEAAlphaDeltaT) {
   const TrussTables t = MakeTables(truss);
   CaseActions heated(t.nodes.nodeCount, t.bars.n);
   const double alpha = 1.2E-5, dT = 30;
-  heated.strain[1] = heated.strain[2] = alpha * dT;
+  heated.AddStrain(1, alpha * dT);
+  heated.AddStrain(2, alpha * dT);
   const CasesSolution s = SolveCases(t.bars, t.nodes, t.numbering, Values(t), {heated});
   ASSERT_TRUE(s.Solved());
   const double expected = -2E+11 * 0.01 * alpha * dT;
@@ -142,7 +143,7 @@ TEST(LoadCases, OneFactorizationForEveryCaseAndCombinationsAreFactoredSums) {
       a.loadX[At(q)] = load(random);
       a.loadY[At(q)] = load(random);
     }
-    a.strain[At(1 + c % t.bars.n)] = 1E-4;
+    a.AddStrain(1 + c % t.bars.n, 1E-4);
     a.settleY[1] = c % 2 == 0 ? 0 : -0.001;
     cases.push_back(a);
   }

@@ -124,7 +124,7 @@ TEST(StructureModelTest, RefusesMalformedModelsWithPathAndReason) {
     try {
       ReadStructureModel(c.text);
       ADD_FAILURE() << "read without a fault: " << c.text;
-    } catch (const ModelError& error) {
+    } catch (const ModelFault& error) {
       EXPECT_EQ(error.what(), c.message) << c.text;
     }
   }

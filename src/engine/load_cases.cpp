@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "engine/bar_forces.h"
@@ -34,16 +35,23 @@ CaseActions::CaseActions(int nodeCount, int barCount)
       loadY(At(nodeCount + 1), 0.0),
       settleX(At(nodeCount + 1), 0.0),
       settleY(At(nodeCount + 1), 0.0),
-      strain(At(barCount + 1), 0.0) {}
+      barCount_(barCount) {}
+
+void CaseActions::AddStrain(int bar, double value) {
+  if (strain.empty()) strain.assign(At(barCount_ + 1), 0.0);
+  strain[At(bar)] += value;
+}
 
 CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
                          const SolverTables& numbering, const WrittenValues& values,
                          const std::vector<CaseActions>& cases, const Heartbeat& heartbeat) {
   CasesSolution solution;
-  const RigidityResult rigidity =
-      CheckRigidity(bars, nodes, numbering, kDoublePivotFraction, heartbeat, &values);
-  solution.factorization = rigidity.factorization;
-  solution.factorizations = rigidity.factorizations;
+  // The factorization goes as soon as the displacements are known: the bar
+  // forces and the equilibrium after it need memory of their own.
+  auto rigidity = std::make_unique<RigidityResult>(
+      CheckRigidity(bars, nodes, numbering, kDoublePivotFraction, heartbeat, &values));
+  solution.factorization = rigidity->factorization;
+  solution.factorizations = rigidity->factorizations;
   if (!solution.Solved()) return solution;
 
   // The factorization of the magnitudes is the structure's own unless a bar has
@@ -59,6 +67,8 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
   }
   const std::size_t nodeSlots = At(nodes.nodeCount + 1);
 
+  // Each case's displacements, and the right-hand side it solved for.
+  std::vector<std::vector<double>> rightHandSides;
   for (const CaseActions& actions : cases) {
     if (heartbeat) heartbeat();
     CaseResult r;
@@ -69,8 +79,6 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
       if (numbering.dofX[At(q)] == 0) r.ux[At(q)] = actions.settleX[At(q)];
       if (numbering.dofY[At(q)] == 0) r.uy[At(q)] = actions.settleY[At(q)];
     }
-    const bool strained = AnyNonzero(actions.strain);
-    const std::vector<double>* strain = strained ? &actions.strain : nullptr;
     // The right-hand side of the free equations: the loads, less the end forces
     // the bars need for the settlements and their free strains with the free
     // directions held.
@@ -79,9 +87,10 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
       rhs[At(numbering.dofX[At(q)])] += actions.loadX[At(q)];
       rhs[At(numbering.dofY[At(q)])] += actions.loadY[At(q)];
     }
+    const bool strained = AnyNonzero(actions.strain);
     if (strained || AnyNonzero(actions.settleX) || AnyNonzero(actions.settleY)) {
-      const NodeForces held =
-          InternalNodeForces(bars, nodes, numbering, r.ux, r.uy, &values, strain);
+      const NodeForces held = InternalNodeForces(bars, nodes, numbering, r.ux, r.uy, &values,
+                                                 strained ? &actions.strain : nullptr);
       for (int q = 1; q <= nodes.nodeCount; ++q) {
         rhs[At(numbering.dofX[At(q)])] -= held.x[At(q)];
         rhs[At(numbering.dofY[At(q)])] -= held.y[At(q)];
@@ -90,7 +99,7 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
     rhs[0] = 0;
     std::vector<double> u = rhs;
     if (!signedBar) {
-      rigidity.factor.Solve(u);
+      rigidity->factor.Solve(u);
     } else if (!SolveSignedStiffness(signedMatrix, u, heartbeat)) {
       solution.factorization = {Factorization::Status::Singular, 0};
       solution.cases.clear();
@@ -102,19 +111,30 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
       if (const int dx = numbering.dofX[At(q)]; dx != 0) r.ux[At(q)] = u[At(dx)];
       if (const int dy = numbering.dofY[At(q)]; dy != 0) r.uy[At(q)] = u[At(dy)];
     }
+    solution.cases.push_back(std::move(r));
+    rightHandSides.push_back(std::move(rhs));
+  }
+  rigidity.reset();
+  signedMatrix = SparseStiffness{};
 
+  // Bar forces, reactions and residuals.
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    if (heartbeat) heartbeat();
+    const CaseActions& actions = cases[k];
+    CaseResult& r = solution.cases[k];
+    const std::vector<double>* strain = AnyNonzero(actions.strain) ? &actions.strain : nullptr;
     BarResults forces = DoubleBarForces(bars, nodes, numbering, &values, r.ux, r.uy, strain);
-    if (solution.barLength.empty()) solution.barLength = forces.length;
+    if (solution.barLength.empty()) solution.barLength = std::move(forces.length);
     r.force = std::move(forces.force);
     r.u1 = std::move(forces.u1);
     r.u2 = std::move(forces.u2);
     NodeEquilibrium equilibrium = Equilibrium(
         nodes, numbering, InternalNodeForces(bars, nodes, numbering, r.ux, r.uy, &values, strain),
-        actions.loadX, actions.loadY, rhs);
+        actions.loadX, actions.loadY, rightHandSides[k]);
+    std::vector<double>().swap(rightHandSides[k]);
     r.rx = std::move(equilibrium.rx);
     r.ry = std::move(equilibrium.ry);
     r.residual = equilibrium.residual;
-    solution.cases.push_back(std::move(r));
   }
   return solution;
 }
@@ -127,13 +147,14 @@ CaseActions CombinedActions(const std::vector<CaseActions>& cases,
   for (auto* column : {&sum.loadX, &sum.loadY, &sum.settleX, &sum.settleY}) {
     column->assign(shape.loadX.size(), 0.0);
   }
-  sum.strain.assign(shape.strain.size(), 0.0);
   for (const auto& [index, factor] : factors) {
     const CaseActions& c = cases[At(index)];
     AddScaled(sum.loadX, c.loadX, factor);
     AddScaled(sum.loadY, c.loadY, factor);
     AddScaled(sum.settleX, c.settleX, factor);
     AddScaled(sum.settleY, c.settleY, factor);
+    if (c.strain.empty()) continue;  // no strain in this case
+    if (sum.strain.empty()) sum.strain.assign(c.strain.size(), 0.0);
     AddScaled(sum.strain, c.strain, factor);
   }
   return sum;

@@ -18,11 +18,17 @@ namespace truss {
 struct CaseActions {
   std::vector<double> loadX, loadY;      // node 0..nodeCount
   std::vector<double> settleX, settleY;  // node 0..nodeCount: of a fixed direction, else 0
-  std::vector<double> strain;            // bar 0..n: the free strain, alpha * dT
+  // bar 0..n: the free strain, alpha * dT; empty when no bar has one.
+  std::vector<double> strain;
 
   // All zero for this many nodes and bars.
   CaseActions(int nodeCount, int barCount);
   CaseActions() = default;
+  // strain[bar] += value, the strains of all bars made first.
+  void AddStrain(int bar, double value);
+
+ private:
+  int barCount_ = 0;
 };
 
 // A case's results: node displacements (the settlements in fixed directions),

@@ -32,7 +32,7 @@ CaseActions ActionsOf(const StructureModel& m, const ModelCase& c) {
     }
   }
   for (const ModelTemperature& t : c.temperature) {
-    a.strain[At(t.bar)] += m.alpha[At(t.bar)] * t.change;
+    a.AddStrain(t.bar, m.alpha[At(t.bar)] * t.change);
   }
   for (const ModelSettlement& s : c.settlements) {
     if (s.hasX) a.settleX[At(s.node)] = s.x;

@@ -292,7 +292,7 @@ void Guarded(Outcome& outcome, Body body) {
   };
   try {
     body();
-  } catch (const ModelError& error) {
+  } catch (const ModelFault& error) {
     fail(error.what());
     outcome.modelError = true;
   } catch (const Fault& fault) {
@@ -348,8 +348,9 @@ Outcome SolveInput(const std::string& text, InputKind kind, Precision precision)
 Outcome SolveInputFile(const std::filesystem::path& path, InputKind kind, Precision precision) {
   Outcome outcome;
   Guarded(outcome, [&] {
-    SolveInto(ModelOfText(ReadWholeFile(path, kLargestSolvedFile), kind, outcome), precision,
-              outcome);
+    // The file's text goes before the solve: it is as large as the structure.
+    const StructureModel m = ModelOfText(ReadWholeFile(path, kLargestSolvedFile), kind, outcome);
+    SolveInto(m, precision, outcome);
   });
   return outcome;
 }

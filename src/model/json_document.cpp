@@ -70,7 +70,7 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
   explicit DocumentBuilder(const std::string& text) : text_(text) {}
 
   Document& Result() { return document_; }
-  const std::optional<ModelError>& Error() const { return error_; }
+  const std::optional<ModelFault>& Error() const { return error_; }
 
   bool null() override { return Put(nullptr); }
   bool boolean(bool value) override { return Put(value); }
@@ -162,7 +162,7 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
   Document document_;
   std::vector<Frame> open_;
   std::string key_;
-  std::optional<ModelError> error_;
+  std::optional<ModelFault> error_;
 };
 
 }  // namespace
@@ -170,17 +170,17 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
 Document ParseDocument(const std::string& text) {
   DocumentBuilder builder(text);
   if (!Json::sax_parse(text, &builder)) {
-    throw builder.Error() ? *builder.Error() : ModelError("", "not a JSON text");
+    throw builder.Error() ? *builder.Error() : ModelFault("", "not a JSON text");
   }
   return std::move(builder.Result());
 }
 
 void CheckObject(const Json& value, const std::string& path,
                  std::initializer_list<std::string_view> known) {
-  if (!value.is_object()) throw ModelError(path, "must be an object");
+  if (!value.is_object()) throw ModelFault(path, "must be an object");
   for (auto member = value.begin(); member != value.end(); ++member) {
     if (std::find(known.begin(), known.end(), member.key()) == known.end()) {
-      throw ModelError(Member(path, member.key()), "unknown member");
+      throw ModelFault(Member(path, member.key()), "unknown member");
     }
   }
 }
@@ -192,33 +192,33 @@ const Json* Find(const Json& object, const char* key) {
 
 const Json& Required(const Json& object, const std::string& path, const char* key) {
   const Json* member = Find(object, key);
-  if (member == nullptr) throw ModelError(Member(path, key), "missing");
+  if (member == nullptr) throw ModelFault(Member(path, key), "missing");
   return *member;
 }
 
 const Json& List(const Json& value, const std::string& path) {
-  if (!value.is_array()) throw ModelError(path, "must be an array");
+  if (!value.is_array()) throw ModelFault(path, "must be an array");
   return value;
 }
 
 double Number(const Json& value, const std::string& path) {
-  if (!value.is_number()) throw ModelError(path, "must be a number");
+  if (!value.is_number()) throw ModelFault(path, "must be a number");
   return value.get<double>();
 }
 
 std::string Text(const Json& value, const std::string& path) {
-  if (!value.is_string()) throw ModelError(path, "must be a string");
+  if (!value.is_string()) throw ModelFault(path, "must be a string");
   return value.get<std::string>();
 }
 
 std::string Name(const Json& value, const std::string& path) {
   std::string name = Text(value, path);
-  if (name.empty()) throw ModelError(path, "must not be empty");
+  if (name.empty()) throw ModelFault(path, "must not be empty");
   return name;
 }
 
 bool Flag(const Json& value, const std::string& path) {
-  if (!value.is_boolean()) throw ModelError(path, "must be true or false");
+  if (!value.is_boolean()) throw ModelFault(path, "must be true or false");
   return value.get<bool>();
 }
 

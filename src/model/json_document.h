@@ -44,7 +44,7 @@ struct Document {
   std::unordered_map<std::string, float> singles;
 };
 
-// ModelError for a text that is not JSON, placed where it stopped making sense.
+// ModelFault for a text that is not JSON, placed where it stopped making sense.
 Document ParseDocument(const std::string& text);
 
 // An object of only the members named.

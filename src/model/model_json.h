@@ -61,7 +61,7 @@
 
 namespace truss {
 
-// The model in `text`; ModelError for anything wrong with it.
+// The model in `text`; ModelFault for anything wrong with it.
 StructureModel ReadStructureModel(const std::string& text);
 
 // The JSON model of a structure file's structure, numbered and with its supports

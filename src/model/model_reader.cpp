@@ -69,7 +69,7 @@ class ModelReader {
   explicit ModelReader(const std::unordered_map<std::string, float>& singles) : singles_(singles) {}
 
   StructureModel Read(const Json& document) {
-    if (!document.is_object()) throw ModelError("", "the model must be a JSON object");
+    if (!document.is_object()) throw ModelFault("", "the model must be a JSON object");
     CheckObject(document, "",
                 {"title", "defaults", "gravity", "nodes", "bars", "loadCases", "combinations"});
     if (const Json* title = Find(document, "title")) model_.title = Text(*title, "title");
@@ -92,7 +92,7 @@ class ModelReader {
   // A number that goes into the single-precision tables as well.
   Dual SingleNumber(const Json& value, const std::string& path) const {
     const double number = Number(value, path);
-    if (BeyondSingle(number)) throw ModelError(path, "beyond single precision");
+    if (BeyondSingle(number)) throw ModelFault(path, "beyond single precision");
     const auto nearest = singles_.find(path);
     return {number, nearest != singles_.end() ? nearest->second : value.get<float>()};
   }
@@ -123,14 +123,14 @@ class ModelReader {
       NamedNode node;
       node.name = Name(Required(entry, at, "name"), Member(at, "name"));
       if (nodeByName_.contains(node.name)) {
-        throw ModelError(Member(at, "name"), Quoted(node.name) + " is already a node");
+        throw ModelFault(Member(at, "name"), Quoted(node.name) + " is already a node");
       }
       node.x = SingleNumber(Required(entry, at, "x"), Member(at, "x"));
       node.y = SingleNumber(Required(entry, at, "y"), Member(at, "y"));
       if (const Json* fix = Find(entry, "fix")) {
         const std::string fixes = fix->is_string() ? fix->get<std::string>() : "";
         if (fixes != "x" && fixes != "y" && fixes != "xy") {
-          throw ModelError(Member(at, "fix"), R"(must be "x", "y" or "xy")");
+          throw ModelFault(Member(at, "fix"), R"(must be "x", "y" or "xy")");
         }
         node.fixX = fixes != "y";
         node.fixY = fixes != "x";
@@ -139,7 +139,7 @@ class ModelReader {
       const std::pair<float, float> place{node.x.single, node.y.single};
       const auto [same, isNew] = byPlace.emplace(place, k);
       if (!isNew) {
-        throw ModelError(at, "at the same place as node " + Quoted(nodes_[same->second].name));
+        throw ModelFault(at, "at the same place as node " + Quoted(nodes_[same->second].name));
       }
       nodeByName_.emplace(node.name, k);
       nodes_.push_back(std::move(node));
@@ -149,14 +149,14 @@ class ModelReader {
   std::size_t NodeReference(const Json& value, const std::string& path) const {
     const std::string name = Text(value, path);
     const auto node = nodeByName_.find(name);
-    if (node == nodeByName_.end()) throw ModelError(path, "no node " + Quoted(name));
+    if (node == nodeByName_.end()) throw ModelFault(path, "no node " + Quoted(name));
     return node->second;
   }
 
   void ReadBars(const Json& list) {
     const std::string path = "bars";
     List(list, path);
-    if (list.empty()) throw ModelError(path, "must hold at least one bar");
+    if (list.empty()) throw ModelFault(path, "must hold at least one bar");
     std::vector<char> used(nodes_.size(), 0);
     std::set<std::string> barNames;
     for (std::size_t k = 0; k < list.size(); ++k) {
@@ -167,12 +167,12 @@ class ModelReader {
       if (const Json* name = Find(entry, "name")) {
         bar.name = Name(*name, Member(at, "name"));
         if (!barNames.insert(bar.name).second) {
-          throw ModelError(Member(at, "name"), Quoted(bar.name) + " is already a bar");
+          throw ModelFault(Member(at, "name"), Quoted(bar.name) + " is already a bar");
         }
       }
       bar.from = NodeReference(Required(entry, at, "from"), Member(at, "from"));
       bar.to = NodeReference(Required(entry, at, "to"), Member(at, "to"));
-      if (bar.to == bar.from) throw ModelError(Member(at, "to"), "the same node as from");
+      if (bar.to == bar.from) throw ModelFault(Member(at, "to"), "the same node as from");
       bar.E = StiffnessNumber(entry, at, "E", defaults_.E);
       bar.A = StiffnessNumber(entry, at, "A", defaults_.A);
       bar.density = defaults_.density;
@@ -188,7 +188,7 @@ class ModelReader {
     }
     for (std::size_t k = 0; k < nodes_.size(); ++k) {
       if (!used[k]) {
-        throw ModelError(Element("nodes", k), "no bar ends at node " + Quoted(nodes_[k].name));
+        throw ModelFault(Element("nodes", k), "no bar ends at node " + Quoted(nodes_[k].name));
       }
     }
   }
@@ -197,7 +197,7 @@ class ModelReader {
   Dual StiffnessNumber(const Json& entry, const std::string& at, const char* key,
                        const std::optional<Dual>& fallback) const {
     if (const Json* own = Find(entry, key)) return SingleNumber(*own, Member(at, key));
-    if (!fallback) throw ModelError(Member(at, key), "missing, and no default");
+    if (!fallback) throw ModelFault(Member(at, key), "missing, and no default");
     return *fallback;
   }
 
@@ -259,7 +259,7 @@ class ModelReader {
   void ReadCases(const Json& list) {
     const std::string path = "loadCases";
     List(list, path);
-    if (list.empty()) throw ModelError(path, "must hold at least one case");
+    if (list.empty()) throw ModelFault(path, "must hold at least one case");
     for (std::size_t k = 0; k < list.size(); ++k) {
       const std::string at = Element(path, k);
       const Json& entry = list[k];
@@ -267,7 +267,7 @@ class ModelReader {
       ModelCase modelCase;
       modelCase.name = Name(Required(entry, at, "name"), Member(at, "name"));
       if (caseByName_.contains(modelCase.name)) {
-        throw ModelError(Member(at, "name"), Quoted(modelCase.name) + " is already a case");
+        throw ModelFault(Member(at, "name"), Quoted(modelCase.name) + " is already a case");
       }
       if (const Json* loads = Find(entry, "loads")) {
         ReadLoads(*loads, Member(at, "loads"), k == 0, modelCase);
@@ -278,7 +278,7 @@ class ModelReader {
       if (modelCase.selfWeight) {
         for (std::size_t i = 0; i < bars_.size(); ++i) {
           if (!bars_[i].density) {
-            throw ModelError(Member(Element("bars", i), "density"),
+            throw ModelFault(Member(Element("bars", i), "density"),
                              "missing, and no default, for the self weight of " + at);
           }
         }
@@ -327,7 +327,7 @@ class ModelReader {
       const std::string& name = nodes_[nodeAtNumber_[q]].name;
       for (const auto& [sum, key] : {std::pair{&firstCaseX_[q], "x"}, {&firstCaseY_[q], "y"}}) {
         if (BeyondSingle(sum->sum.value)) {
-          throw ModelError(sum->last, "the loads on node " + Quoted(name) + " in " + key +
+          throw ModelFault(sum->last, "the loads on node " + Quoted(name) + " in " + key +
                                           " add up to beyond single precision");
         }
       }
@@ -347,17 +347,17 @@ class ModelReader {
       const double number = barValue.is_number() ? barValue.get<double>() : 0;
       if (number < 1 || number > static_cast<double>(bars_.size()) ||
           number != std::floor(number)) {
-        throw ModelError(barPath, "must be a bar number from 1 to " + std::to_string(bars_.size()));
+        throw ModelFault(barPath, "must be a bar number from 1 to " + std::to_string(bars_.size()));
       }
       ModelTemperature temperature;
       temperature.bar = static_cast<int>(number);
       temperature.change = Number(Required(entry, at, "change"), Member(at, "change"));
       if (!changed.insert(temperature.bar).second) {
-        throw ModelError(barPath, "bar " + std::to_string(temperature.bar) +
+        throw ModelFault(barPath, "bar " + std::to_string(temperature.bar) +
                                       " already has a temperature change in this case");
       }
       if (!bars_[At(temperature.bar - 1)].alpha) {
-        throw ModelError(Member(Element("bars", At(temperature.bar - 1)), "alpha"),
+        throw ModelFault(Member(Element("bars", At(temperature.bar - 1)), "alpha"),
                          "missing, and no default, for the temperature change of " + casePath);
       }
       modelCase.temperature.push_back(temperature);
@@ -383,10 +383,10 @@ class ModelReader {
         const std::string directionPath = Member(at, key);
         value = Number(*given, directionPath);
         if (!fixed) {
-          throw ModelError(directionPath, "node " + Quoted(node.name) + " is not fixed in " + key);
+          throw ModelFault(directionPath, "node " + Quoted(node.name) + " is not fixed in " + key);
         }
         if (!settled.emplace(node.number, letter).second) {
-          throw ModelError(directionPath, "node " + Quoted(node.name) + " already settles in " +
+          throw ModelFault(directionPath, "node " + Quoted(node.name) + " already settles in " +
                                               key + " in this case");
         }
         has = true;
@@ -409,19 +409,19 @@ class ModelReader {
       const std::string namePath = Member(at, "name");
       combination.name = Name(Required(entry, at, "name"), namePath);
       if (caseByName_.contains(combination.name)) {
-        throw ModelError(namePath, Quoted(combination.name) + " is already a case");
+        throw ModelFault(namePath, Quoted(combination.name) + " is already a case");
       }
       if (!names.insert(combination.name).second) {
-        throw ModelError(namePath, Quoted(combination.name) + " is already a combination");
+        throw ModelFault(namePath, Quoted(combination.name) + " is already a combination");
       }
       const std::string factorsPath = Member(at, "factors");
       const Json& factors = Required(entry, at, "factors");
-      if (!factors.is_object()) throw ModelError(factorsPath, "must be an object");
-      if (factors.empty()) throw ModelError(factorsPath, "must hold at least one case");
+      if (!factors.is_object()) throw ModelFault(factorsPath, "must be an object");
+      if (factors.empty()) throw ModelFault(factorsPath, "must hold at least one case");
       for (auto factor = factors.begin(); factor != factors.end(); ++factor) {
         const auto named = caseByName_.find(factor.key());
         if (named == caseByName_.end()) {
-          throw ModelError(factorsPath, "unknown case " + Quoted(factor.key()));
+          throw ModelFault(factorsPath, "unknown case " + Quoted(factor.key()));
         }
         combination.factors.emplace_back(named->second,
                                          Number(factor.value(), Member(factorsPath, factor.key())));

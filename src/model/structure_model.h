@@ -19,9 +19,9 @@ namespace truss {
 
 // A model that cannot be read: where (a JSON path such as "bars[3].E", or
 // "line 4, column 12" for a syntax error) and why ("must be a number").
-class ModelError : public std::runtime_error {
+class ModelFault : public std::runtime_error {
  public:
-  ModelError(const std::string& where, const std::string& why)
+  ModelFault(const std::string& where, const std::string& why)
       : std::runtime_error(where.empty() ? why : where + ": " + why), where_(where), why_(why) {}
   const std::string& Where() const { return where_; }
   const std::string& Why() const { return why_; }
