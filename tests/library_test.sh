@@ -1,16 +1,19 @@
 #!/bin/sh
-# The engine as an installed library: installs the build into a temporary
-# prefix as `make install` does, builds the example program examples/cpp out of
-# tree against it with find_package(Truss), runs it on examples/bracket.kce and
-# checks the bar forces (bar 1 -15000 N in compression, bar 2 +18027.76 N in
-# tension: 10000 N * sqrt(13) / 2); then compiles the same program once more
-# with nothing but the flags `pkg-config --cflags --libs truss` gives, and
-# checks that one's forces too.
+# The library as installed: installs the build into a temporary prefix as `make
+# install` does; checks that the public headers include nothing but each other
+# and the standard library, and that nothing else of the program's headers is
+# installed; builds the example program examples/cpp out of tree against it
+# with find_package(Truss), and again with nothing but the flags `pkg-config
+# --cflags --libs truss` gives and those of `pkg-config --static`; each build
+# must solve the roof triangle it builds by names (its tie's force in the
+# combination 1.35 x dead: 1.35 x (10000 N + the rafters' weight) / 2), the
+# bracket read from examples/bracket.kce (bar 1 -15000 N, bar 2 +18027.76 N:
+# 10000 N * sqrt(13) / 2), and write howe's picture as a PDF.
 #
 # Usage: library_test.sh CMAKE BUILD_DIR SOURCE_DIR LIBDIR CXX PKG_CONFIG [FLAG...]
 # LIBDIR is the build's CMAKE_INSTALL_LIBDIR; the FLAGs are added to the
 # compile and link of the example (the sanitizers of an instrumented build).
-# Exit status 0 when both programs give the forces, 1 otherwise.
+# Exit status 0 when every build gives the results, 1 otherwise.
 set -eu
 
 if [ $# -lt 6 ]; then
@@ -47,10 +50,42 @@ step() {
 
 step "cmake --install --strip" "$cmake" --install "$build" --prefix "$prefix" --strip
 
-# The forces a program printed (a header line, then "BAR FORCE" per bar)
-# against the bracket's.
-check_forces() {
+# The public headers: only <truss/...> and the standard library's, and no
+# header of the layers beside them.
+for header in "$prefix"/include/truss/*.h; do
+  sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*//p' "$header" | while read -r included; do
+    case "$included" in
+      '<truss/'*'.h>' | '"truss/'*'.h"') ;;
+      '<'*'.h>' | '<'*'/'*'>' | '"'*) echo "$header includes $included" ;;
+    esac
+  done
+done >"$root/includes"
+[ -s "$root/includes" ] && fail "a public header reaches outside <truss/...> and the standard library: $(cat "$root/includes")"
+unexpected=$(find "$prefix/include" -name '*.h' ! -path "$prefix/include/truss/*" -o -path "$prefix/include/truss/*/*" | head -5)
+[ -z "$unexpected" ] || fail "headers installed beside the public ones: $unexpected"
+for header in model.h solve.h report.h version.h; do
+  [ -f "$prefix/include/truss/$header" ] || fail "$prefix/include/truss/$header is not installed"
+done
+
+# What a build of the example gives: the triangle's tie, the bracket's forces,
+# howe's picture.
+check_program() {
   program=$1
+  status=0
+  "$program" >"$root/triangle" 2>&1 || status=$?
+  if [ $status -ne 0 ]; then
+    fail "$program: exit status $status: $(cat "$root/triangle")"
+  else
+    verdict=$(awk '
+      /^ULS bar 1 force/ { force = $5; seen = 1 }
+      END {
+        weight = 7850 * 9.81 * 1e-3 * sqrt(8)
+        expected = 1.35 * (10000 + weight) / 2
+        if (!seen) print "no tie force"
+        else if (force - expected > 0.01 || expected - force > 0.01) print "tie " force " N, not " expected " N"
+      }' "$root/triangle")
+    [ -z "$verdict" ] || fail "$program: $verdict; it printed: $(cat "$root/triangle")"
+  fi
   status=0
   "$program" "$source/examples/bracket.kce" >"$root/forces" 2>&1 || status=$?
   if [ $status -ne 0 ]; then
@@ -67,6 +102,10 @@ check_forces() {
       if (!near(force[2], 18027.76)) print "bar 2: " force[2] " N, not 18027.76 N"
     }' "$root/forces")
   [ -z "$verdict" ] || fail "$program examples/bracket.kce: $verdict; it printed: $(cat "$root/forces")"
+  rm -f "$root/howe.pdf"
+  "$program" "$source/examples/howe.kce" "$root/howe.pdf" >/dev/null 2>"$root/log" ||
+    fail "$program examples/howe.kce howe.pdf: $(cat "$root/log")"
+  [ "$(head -c 4 "$root/howe.pdf" 2>/dev/null)" = "%PDF" ] || fail "$program wrote no PDF of howe"
 }
 
 # Out of tree with CMake: the package must be the one just installed.
@@ -78,24 +117,30 @@ found=$(sed -n 's/^Truss_DIR:PATH=//p' "$example/CMakeCache.txt")
 [ "$found" = "$prefix/$libdir/cmake/Truss" ] ||
   fail "find_package(Truss) found '$found', not the package installed in $prefix/$libdir/cmake/Truss"
 step "building examples/cpp" "$cmake" --build "$example"
-check_forces "$example/solve_bracket"
+check_program "$example/solve_truss"
 
-# With pkg-config's flags alone.
+# With pkg-config's flags alone, as they are and for static linking.
 pc_dir="$prefix/$libdir/pkgconfig"
-status=0
-pc_flags=$(PKG_CONFIG_PATH="$pc_dir" "$pkg_config" --cflags --libs truss 2>"$root/log") || status=$?
-if [ $status -ne 0 ]; then
-  fail "pkg-config --cflags --libs truss with PKG_CONFIG_PATH=$pc_dir: $(cat "$root/log")"
-else
+for kind in plain static; do
+  option=""
+  [ $kind = static ] && option=--static
+  status=0
+  # shellcheck disable=SC2086 # the option is a word or none
+  pc_flags=$(PKG_CONFIG_PATH="$pc_dir" "$pkg_config" $option --cflags --libs truss 2>"$root/log") ||
+    status=$?
+  if [ $status -ne 0 ]; then
+    fail "pkg-config $option --cflags --libs truss with PKG_CONFIG_PATH=$pc_dir: $(cat "$root/log")"
+    continue
+  fi
   # shellcheck disable=SC2086 # the flags are words
-  step "compiling solve_bracket.cpp with '$pc_flags'" \
-    "$cxx" -std=c++20 -Wall -Wextra $flags -o "$root/solve_bracket_pc" \
-    "$source/examples/cpp/solve_bracket.cpp" $pc_flags
-  check_forces "$root/solve_bracket_pc"
-fi
+  step "compiling solve_truss.cpp with '$pc_flags'" \
+    "$cxx" -std=c++20 -Wall -Wextra $flags -o "$root/solve_truss_$kind" \
+    "$source/examples/cpp/solve_truss.cpp" $pc_flags
+  check_program "$root/solve_truss_$kind"
+done
 
 if [ $failures -eq 0 ]; then
-  echo "installed into $prefix; examples/cpp built with find_package(Truss) and with pkg-config, both solve the bracket"
+  echo "installed into $prefix; examples/cpp built with find_package(Truss) and with pkg-config (plain and static) solves the triangle, the bracket and draws howe"
   rm -rf "$root"
 else
   echo "$failures problem(s); the tree is kept in $root" >&2

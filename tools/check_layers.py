@@ -20,6 +20,7 @@ LAYERS = {
     "draw": ["base", "console", "model"],
     "engine": ["base", "model"],
     "report": ["base", "model", "engine"],
+    "api": ["base", "model", "engine", "report"],
     "screens": ["base", "console", "model", "draw", "engine"],
     "program": ["base", "console", "model", "draw", "engine", "report", "screens"],
 }
@@ -28,7 +29,10 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
 def layer_of(relative):
-    """The layer a path inside src/ belongs to, or None."""
+    """The layer a path inside src/ belongs to, or None.  The public headers
+    (api/truss/*.h) are included as "truss/NAME.h"."""
+    if relative.startswith("truss/"):
+        return "api"
     for layer in sorted(LAYERS, key=len, reverse=True):
         if relative == layer or relative.startswith(layer + "/"):
             return layer
