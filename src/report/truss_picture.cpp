@@ -322,4 +322,10 @@ std::string PictureFile(const SolveReport& report, const Diagnosis& diagnosis,
   return bytes;
 }
 
+std::string PictureTitle(const Outcome& outcome, const NamedResult& shown,
+                         const std::string& title) {
+  if (outcome.shape != OutcomeShape::Cases) return title;
+  return title + ": " + (shown.combination ? "combination " : "case ") + shown.name;
+}
+
 }  // namespace truss

@@ -7,12 +7,19 @@
 #include <string>
 
 #include "engine/diagnostics.h"
+#include "engine/outcome.h"
 #include "report/picture_layout.h"
 #include "report/solve_report.h"
 
 namespace truss {
 
 enum class PictureFormat { Svg, Pdf, Png };
+
+// The title line of the picture of `shown`, one of the outcome's results:
+// `title`, and for a model which of its cases or combinations it shows
+// ("Roof: combination ULS").
+std::string PictureTitle(const Outcome& outcome, const NamedResult& shown,
+                         const std::string& title);
 
 // The layout as the drawing's fonts measure it.
 PictureLayout MeasuredLayout(const SolveReport& report, const PictureOptions& options);
