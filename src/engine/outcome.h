@@ -106,6 +106,8 @@ struct Outcome {
   bool FromFile() const { return source == ModelSource::StructureFile; }
   // Whether the documents name the nodes and bars: a model's do.
   bool Named() const { return !nodeNames.empty(); }
+  // Whether any bar has a name of its own.
+  bool AnyBarNamed() const;
   // The result named `name`, or nothing.
   const NamedResult* Find(const std::string& name) const;
   // What a picture shows when no case is chosen: the first combination, else the

@@ -29,11 +29,14 @@ std::string EnvelopeText(const Outcome& outcome, const Units& units) {
   auto name = [&](const std::string& text, std::size_t width) {
     return outcome.Named() ? " " + cell(text, width) : std::string();
   };
+  auto barName = [&](const std::string& text) {
+    return outcome.AnyBarNamed() ? " " + cell(text, barWidth) : std::string();
+  };
   out << "Envelope over the " << (e.overCombinations ? "combinations" : "cases") << "\n\n";
-  out << "   bar " << name("name", barWidth) << cell(" tension [" + units.force + "]", 16)
+  out << "   bar " << barName("name") << cell(" tension [" + units.force + "]", 16)
       << cell(" by", 14) << cell(" compression [" + units.force + "]", 18) << " by\n";
   for (const BarEnvelope& b : e.bars) {
-    std::string line = whole(b.bar) + name(outcome.BarName(b.bar), barWidth) + " " +
+    std::string line = whole(b.bar) + barName(outcome.BarName(b.bar)) + " " +
                        cell(figure(units.Force(b.tension)), 16) + cell(" " + b.tensionBy, 14) +
                        cell(figure(units.Force(b.compression)), 18) + " " + b.compressionBy;
     while (!line.empty() && line.back() == ' ') line.pop_back();

@@ -44,6 +44,7 @@ std::string TableText(const SolveReport& siReport, const Diagnosis& diagnosis, c
   const SolveReport report = InUnits(siReport, units);
   // A model's names in a column after the numbers, as wide as the longest.
   const bool named = names != nullptr && names->Named();
+  const bool barsNamed = named && names->AnyBarNamed();
   std::size_t nodeWidth = 5, barWidth = 5;
   if (named) {
     for (const NodeReport& r : report.nodes) {
@@ -57,7 +58,7 @@ std::string TableText(const SolveReport& siReport, const Diagnosis& diagnosis, c
     return named ? " " + Cell(names->NodeName(node), nodeWidth) : std::string();
   };
   auto barName = [&](int bar) {
-    return named ? " " + Cell(names->BarName(bar), barWidth) : std::string();
+    return barsNamed ? " " + Cell(names->BarName(bar), barWidth) : std::string();
   };
   auto result = [&](double value) { return ResultText(report.precision, value); };
   std::ostringstream out;
@@ -78,8 +79,8 @@ std::string TableText(const SolveReport& siReport, const Diagnosis& diagnosis, c
                          Cell(result(r.rx)) + result(r.ry));
   }
   out << "\n";
-  TrimmedLine(out, "Bars\n   bar " + (named ? " " + Cell("name", barWidth) : "") + " from    to " +
-                       Heading("E", units.pressure) + Heading("A", units.area) +
+  TrimmedLine(out, "Bars\n   bar " + (barsNamed ? " " + Cell("name", barWidth) : "") +
+                       " from    to " + Heading("E", units.pressure) + Heading("A", units.area) +
                        Heading("length", l) + Heading("force", f) + Heading("u1", l) +
                        Heading("u2", l) + Heading("stress", units.pressure));
   for (const BarReport& r : report.bars) {
