@@ -30,20 +30,8 @@ unintended (a load on a fixed direction, a bar listed twice, a bar of no
 length, a load that no bar resists).
 
 Options:
-  --format FORMAT      table (the default): a table to read;
-                       json: one JSON document, always in N, m and Pa (a list
-                         of them for several files);
-                       csv: the nodes and the bars as two CSV tables with a
-                         header row (with several files, a first column names
-                         the file);
-                       svg, pdf, png: a picture of the solved truss for a
-                         report (one FILE only; pdf and png need --output):
-                         bar and node numbers, each bar's force in tension
-                         (T) or compression (C), loads, reactions, supports
-                         and the deformed shape; numbers that find no room in
-                         the drawing are listed under it.
-                       model: the JSON model of a structure file, its loads
-                         as one case named "file".
+  --format FORMAT      one of:
+@FORMATS@
   --input json         read every FILE as a JSON model.
   --case NAME          of a model: show this case or combination only in the
                        table, CSV and picture (default: all of them, with the
@@ -129,7 +117,10 @@ int main(int argc, char** argv) {
     return UsageError(error.what());
   }
   if (help) {
-    std::cout << kHelp;
+    // The formats' lines come from the table of formats.
+    std::string text = kHelp;
+    text.replace(text.find("@FORMATS@\n"), 10, truss::FormatsHelp(23));
+    std::cout << text;
     return 0;
   }
   if (version) {

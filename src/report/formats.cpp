@@ -18,12 +18,56 @@ std::unique_ptr<Writer> MakePngWriter(const WriterContext& context);
 
 const std::vector<OutputFormat>& OutputFormats() {
   static const std::vector<OutputFormat> formats = {
-      {"table", false, false, MakeTableWriter}, {"json", false, false, MakeJsonWriter},
-      {"csv", false, false, MakeCsvWriter},     {"svg", true, false, MakeSvgWriter},
-      {"pdf", true, true, MakePdfWriter},       {"png", true, true, MakePngWriter},
-      {"model", false, false, nullptr},
+      {"table", "a table to read (the default);\n", false, false, MakeTableWriter},
+      {"json",
+       "one JSON document, always in N, m and Pa (a list\n"
+       "of them for several files);\n",
+       false, false, MakeJsonWriter},
+      {"csv",
+       "the nodes and the bars as two CSV tables with a\n"
+       "header row (with several files, a first column names\n"
+       "the file);\n",
+       false, false, MakeCsvWriter},
+      {"svg", "", true, false, MakeSvgWriter},
+      {"pdf", "", true, true, MakePdfWriter},
+      {"png",
+       "a picture of the solved truss for a\n"
+       "report (one FILE only; pdf and png need --output):\n"
+       "bar and node numbers, each bar's force in tension\n"
+       "(T) or compression (C), loads, reactions, supports\n"
+       "and the deformed shape; numbers that find no room in\n"
+       "the drawing are listed under it.\n",
+       true, true, MakePngWriter},
+      {"model",
+       "the JSON model of a structure file, its loads as\n"
+       "one case named \"file\".\n",
+       false, false, nullptr},
   };
   return formats;
+}
+
+std::string FormatsHelp(std::size_t indent) {
+  // Formats with no help of their own share the next one's: "svg, pdf, png: ...".
+  std::string help, names;
+  const std::string margin(indent, ' ');
+  for (const OutputFormat& format : OutputFormats()) {
+    names += (names.empty() ? "" : ", ") + std::string(format.name);
+    if (format.help.empty()) continue;
+    std::string_view text = format.help;
+    std::string first = names + ": ";
+    names.clear();
+    bool start = true;
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      const std::string_view line = text.substr(0, end);
+      help += start ? margin + first : margin + "  ";
+      help += line;
+      help += '\n';
+      start = false;
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+  }
+  return help;
 }
 
 const OutputFormat* FindFormat(std::string_view name) {

@@ -67,6 +67,8 @@ class Writer {
 
 struct OutputFormat {
   std::string_view name;
+  // The help's lines for it after the name, each ending in a line end.
+  std::string_view help;
   bool picture = false;    // draws one input
   bool needsFile = false;  // binary: written only to --output FILE
   // The writer; none for "model", which writes an input's model instead of
@@ -76,6 +78,8 @@ struct OutputFormat {
 
 // The formats in the order the help lists them.
 const std::vector<OutputFormat>& OutputFormats();
+// The formats' help, each format's lines after its name, `indent` blanks in.
+std::string FormatsHelp(std::size_t indent);
 // The format of that name, or none.
 const OutputFormat* FindFormat(std::string_view name);
 
