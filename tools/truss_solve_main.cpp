@@ -34,7 +34,7 @@ Options:
 @FORMATS@
   --input json         read every FILE as a JSON model.
   --case NAME          of a model: show this case or combination only in the
-                       table, CSV and picture (default: all of them, with the
+                       table, CSV, JSON and picture (default: all of them, with the
                        envelopes; a picture shows the first combination, else
                        the first case).
   --envelope           of a model: the picture shows each bar's largest tension
