@@ -19,6 +19,7 @@ truss_layer(truss_base base LEAVE_OUT json_number.cpp)
 # The screen's PNG (truss-play's) is not part of the page.
 truss_layer(truss_console console truss_base LEAVE_OUT screen_dump.cpp)
 truss_layer(truss_model model truss_base LEAVE_OUT json_document.cpp model_reader.cpp
+            model_cases_reader.cpp
             model_writer.cpp)
 truss_layer(truss_draw draw truss_base truss_console truss_model)
 truss_layer(truss_engine engine truss_base truss_model truss_eigen)
