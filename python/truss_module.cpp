@@ -170,8 +170,8 @@ py::dict NodeColumns(const truss::SolveReport& report, const truss::Units& units
       Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.x, length); });
   columns["y"] =
       Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.y, length); });
-  columns["free_x"] = Column<std::int64_t>(rows, [](const NodeReport& r) { return r.freeX; });
-  columns["free_y"] = Column<std::int64_t>(rows, [](const NodeReport& r) { return r.freeY; });
+  columns["free_x"] = Column<bool>(rows, [](const NodeReport& r) { return r.freeX != 0; });
+  columns["free_y"] = Column<bool>(rows, [](const NodeReport& r) { return r.freeY != 0; });
   columns["load_x"] =
       Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.loadX, force); });
   columns["load_y"] =

@@ -46,10 +46,13 @@ __all__ = [
 
 class Table:
     """A table of nodes or bars: one numpy column per name, row k for node or
-    bar k + 1.  Columns are attributes (table.force) and items (table["force"])."""
+    bar k + 1.  Columns are attributes (table.force) and items (table["force"]).
+    The columns are read-only: a result is not changed by writing into it."""
 
     def __init__(self, columns):
         self._columns = dict(columns)
+        for column in self._columns.values():
+            column.flags.writeable = False
 
     def __getattr__(self, name):
         columns = self.__dict__.get("_columns", {})
@@ -121,7 +124,7 @@ class Case:
     with its node and bar tables (numpy columns, in the result's units) and its
     picture.
 
-    nodes: node, x, y, free_x, free_y (1 free, 0 fixed), load_x, load_y, ux, uy,
+    nodes: node, x, y, free_x, free_y (True free, False fixed), load_x, load_y, ux, uy,
     rx, ry.  bars: bar, start_node, end_node, E, A, length, force (tension
     positive), u1, u2 (axial displacements of the ends), stress."""
 

@@ -31,7 +31,8 @@ BAR_MEMBERS = {
     "bar": "bar", "start_node": "startNode", "end_node": "endNode", "E": "E", "A": "A",
     "length": "length", "force": "force", "u1": "u1", "u2": "u2", "stress": "stress",
 }
-INTEGER_COLUMNS = {"node", "free_x", "free_y", "bar", "start_node", "end_node"}
+INTEGER_COLUMNS = {"node", "bar", "start_node", "end_node"}
+FREE_COLUMNS = {"free_x", "free_y"}  # True free; the JSON's 1 free, 0 fixed
 ENVELOPE_MEMBERS = {
     "bars": {"bar": "bar", "tension": "tension", "tension_by": "tensionBy",
              "compression": "compression", "compression_by": "compressionBy"},
@@ -67,6 +68,9 @@ def assert_columns(table, rows, members):
     assert table.columns == list(members)
     for column, member in members.items():
         expected = [row[member] for row in rows]
+        if column in FREE_COLUMNS:
+            assert set(expected) <= {0, 1}, column
+            expected = [value == 1 for value in expected]
         assert table[column].tolist() == expected, column
 
 
@@ -130,7 +134,8 @@ def test_units_give_truss_solves_csv(example, units, truss_solve, tmp_path):
         rows_of_case = iter(rows)
         for case, _ in cases:
             t = getattr(case, table)
-            columns = [t[c] if not c.startswith("free_") else 1 - t[c] for c in t.columns]
+            # The CSV's "fixed x" and "fixed y": 1 fixed, 0 free.
+            columns = [np.where(t[c], 0, 1) if c in FREE_COLUMNS else t[c] for c in t.columns]
             for k in range(len(t)):
                 row = next(rows_of_case)
                 cells = row[leading:]
@@ -171,11 +176,35 @@ def test_tables_are_numpy_columns_of_one_row_per_node_and_bar():
             for column in table.columns:
                 array = getattr(table, column)
                 assert isinstance(array, np.ndarray) and array.shape == (count,)
-                assert array.dtype == (np.int64 if column in INTEGER_COLUMNS else np.float64)
+                assert array.dtype == (np.int64 if column in INTEGER_COLUMNS else
+                                       np.bool_ if column in FREE_COLUMNS else np.float64)
     assert result.bars.bar.tolist() == list(range(1, result.statics.bars + 1))
     assert result.envelope.bars.tension_by.dtype.kind == "U"
     with pytest.raises(AttributeError, match="no column"):
         result.bars.strain
+
+
+def test_result_columns_are_read_only():
+    result = truss.solve(ROOF)
+    force = result.bars.force[0]
+    with pytest.raises(ValueError, match="read-only"):
+        result.bars.force[0] = 999
+    with pytest.raises(ValueError, match="read-only"):
+        result.bars.force *= 2
+    assert result.bars.force[0] == force
+    tables = [result.nodes, result.bars, result.envelope.nodes, result.envelope.bars,
+              result.cases["snow"].bars, result.combinations["ULS-wind"].nodes]
+    for table in tables:
+        for column in table.columns:
+            array = getattr(table, column)
+            assert not array.flags.writeable, column
+            with pytest.raises(ValueError, match="read-only"):
+                array[:1] = array[1:2]
+            assert table.to_dict()[column] is array
+    # A copy is the caller's own.
+    copy = result.bars.force.copy()
+    copy[0] = 999
+    assert copy[0] == 999 and result.bars.force[0] == force
 
 
 def lattice_model(columns, rows):
