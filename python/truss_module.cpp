@@ -75,16 +75,18 @@ py::handle ExceptionType(py::module_& m, const char* name, const char* doc, py::
         {{"where", py::str(error.Where())}, {"why", py::str(error.Why())}});
 }
 
-// A failed solve that no reading error explains: a mechanism with its node and
-// direction (the message with the line that names them), else the program's
-// message alone.
+// A failed solve that no reading error explains: a mechanism with its node (a
+// model's node by its name, a structure file's by its number) and direction
+// (the message with the line that names them), else the program's message
+// alone.
 [[noreturn]] void RaiseSolveFailure(const truss::Outcome& outcome) {
   const truss::SolveFailure& failure = outcome.failure;
   if (failure.node != 0) {
     std::string lines = truss::FailureLines(outcome);
     if (!lines.empty() && lines.back() == '\n') lines.pop_back();
     Raise(errors.mechanism, lines,
-          {{"node", py::int_(failure.node)},
+          {{"node", outcome.Named() ? py::object(py::str(outcome.NodeName(failure.node)))
+                                    : py::object(py::int_(failure.node))},
            {"direction", py::str(failure.direction)},
            {"message", py::str(failure.message)}});
   }
@@ -159,13 +161,18 @@ py::array TextColumn(const std::vector<Row>& rows, Text text) {
   return py::module_::import("numpy").attr("array")(names, "dtype"_a = "str");
 }
 
-py::dict NodeColumns(const truss::SolveReport& report, const truss::Units& units) {
+// The nodes' and bars' columns in `units`, each after its number with its name
+// as the outcome gives it: a model's node and bar names (empty for a bar without
+// one), a structure file's node numbers and no bar names.
+py::dict NodeColumns(const truss::Outcome& outcome, const truss::SolveReport& report,
+                     const truss::Units& units) {
   using truss::NodeReport;
   const bool single = report.precision == truss::Precision::Single;
   const int length = units.lengthExponent, force = units.forceExponent;
   const auto& rows = report.nodes;
   py::dict columns;
   columns["node"] = Column<std::int64_t>(rows, [](const NodeReport& r) { return r.node; });
+  columns["name"] = TextColumn(rows, [&](const NodeReport& r) { return outcome.NodeName(r.node); });
   columns["x"] =
       Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.x, length); });
   columns["y"] =
@@ -187,7 +194,8 @@ py::dict NodeColumns(const truss::SolveReport& report, const truss::Units& units
   return columns;
 }
 
-py::dict BarColumns(const truss::SolveReport& report, const truss::Units& units) {
+py::dict BarColumns(const truss::Outcome& outcome, const truss::SolveReport& report,
+                    const truss::Units& units) {
   using truss::BarReport;
   const bool single = report.precision == truss::Precision::Single;
   const int length = units.lengthExponent, force = units.forceExponent;
@@ -195,6 +203,7 @@ py::dict BarColumns(const truss::SolveReport& report, const truss::Units& units)
   const auto& rows = report.bars;
   py::dict columns;
   columns["bar"] = Column<std::int64_t>(rows, [](const BarReport& r) { return r.bar; });
+  columns["name"] = TextColumn(rows, [&](const BarReport& r) { return outcome.BarName(r.bar); });
   columns["start_node"] =
       Column<std::int64_t>(rows, [](const BarReport& r) { return r.startNode; });
   columns["end_node"] = Column<std::int64_t>(rows, [](const BarReport& r) { return r.endNode; });
@@ -258,10 +267,10 @@ struct Solution {
   }
 
   py::dict Nodes(std::size_t index, const std::optional<std::string>& units) const {
-    return NodeColumns(Report(index), UnitsOf(units));
+    return NodeColumns(outcome, Report(index), UnitsOf(units));
   }
   py::dict Bars(std::size_t index, const std::optional<std::string>& units) const {
-    return BarColumns(Report(index), UnitsOf(units));
+    return BarColumns(outcome, Report(index), UnitsOf(units));
   }
 
   // The envelopes of a model, in the units and the columns' order of the
@@ -274,6 +283,7 @@ struct Solution {
     using truss::NodeEnvelope;
     py::dict bars, nodes;
     bars["bar"] = Column<std::int64_t>(e.bars, [](const BarEnvelope& b) { return b.bar; });
+    bars["name"] = TextColumn(e.bars, [&](const BarEnvelope& b) { return outcome.BarName(b.bar); });
     bars["tension"] =
         Column<double>(e.bars, [&](const BarEnvelope& b) { return units.Force(b.tension); });
     bars["tension_by"] = TextColumn(e.bars, [](const BarEnvelope& b) { return b.tensionBy; });
@@ -282,6 +292,8 @@ struct Solution {
     bars["compression_by"] =
         TextColumn(e.bars, [](const BarEnvelope& b) { return b.compressionBy; });
     nodes["node"] = Column<std::int64_t>(e.nodes, [](const NodeEnvelope& n) { return n.node; });
+    nodes["name"] =
+        TextColumn(e.nodes, [&](const NodeEnvelope& n) { return outcome.NodeName(n.node); });
     nodes["displacement"] = Column<double>(
         e.nodes, [&](const NodeEnvelope& n) { return units.Length(n.displacement); });
     nodes["displacement_by"] =
@@ -486,8 +498,9 @@ PYBIND11_MODULE(_truss, m) {
                                errors.error, py::dict("where"_a = "", "why"_a = ""));
   errors.mechanism = ExceptionType(
       m, "MechanismError",
-      "A structure that can move: node and direction ('x' or 'y') of the first equation "
-      "without stiffness, message the program's own.",
+      "A structure that can move: node (a model's node by its name, a structure file's by its "
+      "number) and direction ('x' or 'y') of the first equation without stiffness, message the "
+      "program's own.",
       errors.error, py::dict("node"_a = 0, "direction"_a = "", "message"_a = ""));
 
   py::class_<Solution>(m, "Solution")

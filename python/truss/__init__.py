@@ -35,6 +35,7 @@ __all__ = [
     "Result",
     "Case",
     "Table",
+    "Row",
     "Envelope",
     "Statics",
     "Error",
@@ -44,15 +45,69 @@ __all__ = [
 ]
 
 
+class Row:
+    """One node's or bar's row of a table: each column's value as an attribute
+    (row.force, row.uy, row.name) and an item (row["force"]), as Python's own
+    numbers, bools and texts.  Read-only."""
+
+    __slots__ = ("_values",)
+
+    def __init__(self, values):
+        object.__setattr__(self, "_values", values)
+
+    def __getattr__(self, name):
+        values = object.__getattribute__(self, "_values")
+        if name in values:
+            return values[name]
+        raise AttributeError(f"no column {name!r}; the columns are {', '.join(values)}")
+
+    def __setattr__(self, name, value):
+        raise AttributeError("a row of a result is read-only")
+
+    def __getitem__(self, column):
+        return self._values[column]
+
+    def __eq__(self, other):
+        return isinstance(other, Row) and self._values == other._values
+
+    __hash__ = None
+
+    def __dir__(self):
+        return list(self._values) + ["columns", "to_dict"]
+
+    @property
+    def columns(self):
+        """The names of the columns, in order."""
+        return list(self._values)
+
+    def to_dict(self):
+        """The row as a dict of column name -> value."""
+        return dict(self._values)
+
+    def __repr__(self):
+        return f"Row({', '.join(f'{k}={v!r}' for k, v in self._values.items())})"
+
+
 class Table:
     """A table of nodes or bars: one numpy column per name, row k for node or
-    bar k + 1.  Columns are attributes (table.force) and items (table["force"]).
-    The columns are read-only: a result is not changed by writing into it."""
+    bar k + 1.  The columns are read-only: a result is not changed by writing
+    into it.
+
+    A column is an attribute (table.force) or table.column("force").  An item
+    is a row (a Row, its columns as attributes): table["top"] is the node or bar
+    of that name, table[3] the one of that number (the `node` or `bar` column's,
+    as the tables, the pictures and the messages number them), and table.row(key)
+    the same.  Iterating a table goes through its rows in order, `key in table`
+    says whether there is a row of that name or number, and len(table) is the
+    number of rows.  A model's nodes are named by its names, a structure file's
+    by their numbers ("1", "2", ...); a bar without a name (every bar of a
+    structure file) has the name "" and is found by its number alone."""
 
     def __init__(self, columns):
         self._columns = dict(columns)
         for column in self._columns.values():
             column.flags.writeable = False
+        self._numbers = self._names = None
 
     def __getattr__(self, name):
         columns = self.__dict__.get("_columns", {})
@@ -60,20 +115,54 @@ class Table:
             return columns[name]
         raise AttributeError(f"no column {name!r}; the columns are {', '.join(columns)}")
 
-    def __getitem__(self, name):
+    def _index(self, key):
+        """The row of a name or a number, or None."""
+        if isinstance(key, str):
+            if self._names is None:
+                names = self._columns.get("name", ())
+                self._names = {name: k for k, name in enumerate(names.tolist()) if name}
+            return self._names.get(key)
+        if isinstance(key, bool) or not hasattr(key, "__index__"):
+            raise TypeError(f"a row is found by its name or its number, not by {key!r}")
+        if self._numbers is None:
+            numbers = next(iter(self._columns.values())).tolist() if self._columns else []
+            self._numbers = {number: k for k, number in enumerate(numbers)}
+        return self._numbers.get(key.__index__())
+
+    def _row(self, k):
+        return Row({name: column[k].item() for name, column in self._columns.items()})
+
+    def row(self, key):
+        """The row (a Row) of the node or bar named `key` (a text) or numbered
+        `key` (an integer); KeyError when there is none."""
+        k = self._index(key)
+        if k is None:
+            what = next(iter(self._columns), "row")
+            by = "named" if isinstance(key, str) else "numbered"
+            raise KeyError(f"no {what} {by} {key!r}")
+        return self._row(k)
+
+    def column(self, name):
+        """The column `name` (a read-only numpy array); KeyError when there is
+        none."""
+        if name not in self._columns:
+            raise KeyError(f"no column {name!r}; the columns are {', '.join(self._columns)}")
         return self._columns[name]
 
-    def __contains__(self, name):
-        return name in self._columns
+    def __getitem__(self, key):
+        return self.row(key)
+
+    def __contains__(self, key):
+        return self._index(key) is not None
 
     def __iter__(self):
-        return iter(self._columns)
+        return (self._row(k) for k in range(len(self)))
 
     def __len__(self):
         return len(next(iter(self._columns.values()))) if self._columns else 0
 
     def __dir__(self):
-        return list(self._columns) + ["columns", "to_dict"]
+        return list(self._columns) + ["column", "columns", "row", "to_dict"]
 
     @property
     def columns(self):
@@ -105,10 +194,11 @@ class Statics:
 
 class Envelope:
     """A model's envelopes over its combinations (over its cases when it has
-    none): `bars` with tension, compression and the case or combination that
-    governs each (tension_by, compression_by), `nodes` with the largest
-    displacement and the reactions rx and ry of largest magnitude, each with its
-    _by column."""
+    none): `bars` (bar, name) with tension, compression and the case or
+    combination that governs each (tension_by, compression_by), `nodes` (node,
+    name) with the largest displacement and the reactions rx and ry of largest
+    magnitude, each with its _by column ("" where nothing governs).  Both are
+    Tables: envelope.bars["diagonal-3"].compression_by."""
 
     def __init__(self, columns):
         self.over = columns["over"]
@@ -124,9 +214,11 @@ class Case:
     with its node and bar tables (numpy columns, in the result's units) and its
     picture.
 
-    nodes: node, x, y, free_x, free_y (True free, False fixed), load_x, load_y, ux, uy,
-    rx, ry.  bars: bar, start_node, end_node, E, A, length, force (tension
-    positive), u1, u2 (axial displacements of the ends), stress."""
+    nodes: node, name, x, y, free_x, free_y (True free, False fixed), load_x,
+    load_y, ux, uy, rx, ry.  bars: bar, name ("" for a bar without one),
+    start_node, end_node, E, A, length, force (tension positive), u1, u2 (axial
+    displacements of the ends), stress.  result.nodes["top"].uy and
+    result.bars["diagonal-3"].force look a row up by its name (see Table)."""
 
     def __init__(self, solution, index, name, combination, factors, units, title):
         self._solution = solution

@@ -21,22 +21,26 @@ from conftest import EXAMPLES, SOURCE
 
 HOWE = SOURCE / "examples" / "howe.kce"
 ROOF = SOURCE / "examples" / "roof-cases.json"
+# A girder of named nodes and bars (some bars unnamed), under every kind of
+# load and two combinations, one of them of a case whose name has a space.
+GIRDER = pathlib.Path(__file__).resolve().parent / "named-girder.json"
+INPUTS = EXAMPLES + [GIRDER]
 
 # Table column -> member of the JSON's nodes and bars.
 NODE_MEMBERS = {
-    "node": "node", "x": "x", "y": "y", "free_x": "freeX", "free_y": "freeY",
+    "node": "node", "name": "name", "x": "x", "y": "y", "free_x": "freeX", "free_y": "freeY",
     "load_x": "loadX", "load_y": "loadY", "ux": "ux", "uy": "uy", "rx": "rx", "ry": "ry",
 }
 BAR_MEMBERS = {
-    "bar": "bar", "start_node": "startNode", "end_node": "endNode", "E": "E", "A": "A",
+    "bar": "bar", "name": "name", "start_node": "startNode", "end_node": "endNode", "E": "E", "A": "A",
     "length": "length", "force": "force", "u1": "u1", "u2": "u2", "stress": "stress",
 }
 INTEGER_COLUMNS = {"node", "bar", "start_node", "end_node"}
 FREE_COLUMNS = {"free_x", "free_y"}  # True free; the JSON's 1 free, 0 fixed
 ENVELOPE_MEMBERS = {
-    "bars": {"bar": "bar", "tension": "tension", "tension_by": "tensionBy",
+    "bars": {"bar": "bar", "name": "name", "tension": "tension", "tension_by": "tensionBy",
              "compression": "compression", "compression_by": "compressionBy"},
-    "nodes": {"node": "node", "displacement": "displacement",
+    "nodes": {"node": "node", "name": "name", "displacement": "displacement",
               "displacement_by": "displacementBy", "rx": "rx", "rx_by": "rxBy",
               "ry": "ry", "ry_by": "ryBy"},
 }
@@ -48,6 +52,16 @@ TWO_BAR_MECHANISM = (
     " 0 , 0 , 4 , 3 , 2.1E+11 , 1 \r\n 4 , 3 , 8 , 0 , 2.1E+11 , 1 \r\n"
     " 1 \r\n 1 \r\n 1 \r\n 2 \r\n 1 \r\n 3 \r\n 0 \r\n 1 \r\ny, 2 ,-1000 \r\n"
 )
+
+
+# The same two bars as a model: its nodes are named.
+TWO_BAR_MODEL = {
+    "nodes": [{"name": "pin", "x": 0, "y": 0, "fix": "xy"}, {"name": "apex", "x": 4, "y": 3},
+              {"name": "roller", "x": 8, "y": 0, "fix": "y"}],
+    "bars": [{"from": "pin", "to": "apex", "E": 2.1e11, "A": 1},
+             {"from": "apex", "to": "roller", "E": 2.1e11, "A": 1}],
+    "loadCases": [{"name": "down", "loads": [{"node": "apex", "y": -1000}]}],
+}
 
 
 def results_of(result):
@@ -64,18 +78,30 @@ def entry(document, place):
     return document if place is None else document[place[0]][place[1]]
 
 
-def assert_columns(table, rows, members):
+def names_of(rows, named):
+    """The name column of the JSON's rows: a model's names (a bar's null, for
+    none, as ""), a structure file's node numbers and no bar names."""
+    if named:
+        return [row["name"] if row["name"] is not None else "" for row in rows]
+    assert all("name" not in row for row in rows)
+    return [str(row["node"]) if "node" in row else "" for row in rows]
+
+
+def assert_columns(table, rows, members, named):
     assert table.columns == list(members)
     for column, member in members.items():
+        if column == "name":
+            assert table.name.tolist() == names_of(rows, named)
+            continue
         expected = [row[member] for row in rows]
         if column in FREE_COLUMNS:
             assert set(expected) <= {0, 1}, column
             expected = [value == 1 for value in expected]
-        assert table[column].tolist() == expected, column
+        assert table.column(column).tolist() == expected, column
 
 
 @pytest.mark.parametrize("precision", ["double", "single"])
-@pytest.mark.parametrize("example", EXAMPLES, ids=lambda p: p.name)
+@pytest.mark.parametrize("example", INPUTS, ids=lambda p: p.name)
 def test_every_example_gives_truss_solves_numbers(example, precision, solve_json):
     document, err = solve_json(example, precision)
     if document is None:
@@ -88,9 +114,10 @@ def test_every_example_gives_truss_solves_numbers(example, precision, solve_json
     assert result.to_dict() == document
     assert json.loads(result.to_json()) == document
     assert result.precision == precision
+    named = "cases" in document
     for case, place in results_of(result):
-        assert_columns(case.nodes, entry(document, place)["nodes"], NODE_MEMBERS)
-        assert_columns(case.bars, entry(document, place)["bars"], BAR_MEMBERS)
+        assert_columns(case.nodes, entry(document, place)["nodes"], NODE_MEMBERS, named)
+        assert_columns(case.bars, entry(document, place)["bars"], BAR_MEMBERS, named)
         assert case.residual == entry(document, place)["residual"]
         if place is not None:
             assert case.name == entry(document, place)["name"]
@@ -103,7 +130,8 @@ def test_every_example_gives_truss_solves_numbers(example, precision, solve_json
     if "envelope" in document:
         assert result.envelope.over == document["envelope"]["over"]
         for table, members in ENVELOPE_MEMBERS.items():
-            assert_columns(getattr(result.envelope, table), document["envelope"][table], members)
+            assert_columns(getattr(result.envelope, table), document["envelope"][table], members,
+                           named)
     else:
         assert result.envelope is None and result.cases == {} and result.combinations == {}
 
@@ -119,7 +147,7 @@ def numbers(cells):
 
 
 @pytest.mark.parametrize("units", ["kN,mm", "MN,cm"])
-@pytest.mark.parametrize("example", EXAMPLES, ids=lambda p: p.name)
+@pytest.mark.parametrize("example", INPUTS, ids=lambda p: p.name)
 def test_units_give_truss_solves_csv(example, units, truss_solve, tmp_path):
     prefix = tmp_path / "out"
     status, _, err = truss_solve("--format", "csv", "--units", units, "--output", prefix, example)
@@ -129,31 +157,40 @@ def test_units_give_truss_solves_csv(example, units, truss_solve, tmp_path):
     model = result.cases != {}
     for name, table in (("nodes", "nodes"), ("bars", "bars")):
         header, rows = read_csv(f"{prefix}-{name}.csv")
-        leading = 1 if model else 0
         assert len(rows) == sum(len(getattr(c, table)) for c, _ in cases)
+        # A model's CSV: the case, the number, the name, the rest; a structure
+        # file's has neither the case nor the name.
+        assert (header[:3] == ["case", table[:-1], "name"]) if model else ("name" not in header)
         rows_of_case = iter(rows)
         for case, _ in cases:
             t = getattr(case, table)
-            # The CSV's "fixed x" and "fixed y": 1 fixed, 0 free.
-            columns = [np.where(t[c], 0, 1) if c in FREE_COLUMNS else t[c] for c in t.columns]
+            columns = [c for c in t.columns if model or c != "name"]
+            assert len(header) == len(columns) + model
             for k in range(len(t)):
                 row = next(rows_of_case)
-                cells = row[leading:]
                 if model:
                     assert row[0] == case.name
-                    cells = cells[:1] + cells[2:]  # the number, then the columns after the name
-                assert numbers(cells) == [column[k] for column in columns], (name, k)
+                    row = row[1:]
+                for cell, column in zip(row, columns, strict=True):
+                    value = t.column(column)[k]
+                    if column == "name":
+                        assert cell == value, (name, k)
+                    elif column in FREE_COLUMNS:  # "fixed x" and "fixed y": 1 fixed, 0 free
+                        assert cell == ("0" if value else "1"), (name, column, k)
+                    else:
+                        assert float(cell) == value, (name, column, k)
     if not model:
         return
     for table in ("bars", "nodes"):
-        _, rows = read_csv(f"{prefix}-envelope-{table}.csv")
+        header, rows = read_csv(f"{prefix}-envelope-{table}.csv")
         t = getattr(result.envelope, table)
+        assert header[:2] == [table[:-1], "name"]
         assert len(rows) == len(t)
         for k, row in enumerate(rows):
-            row = row[:1] + row[2:]  # without the name column
             for cell, column in zip(row, t.columns, strict=True):
-                value = t[column][k]
-                assert (cell if column.endswith("_by") else float(cell)) == value, (column, k)
+                value = t.column(column)[k]
+                text = column == "name" or column.endswith("_by")
+                assert (cell if text else float(cell)) == value, (column, k)
 
 
 def test_units_scale_the_tables_and_leave_the_json_in_si():
@@ -176,12 +213,114 @@ def test_tables_are_numpy_columns_of_one_row_per_node_and_bar():
             for column in table.columns:
                 array = getattr(table, column)
                 assert isinstance(array, np.ndarray) and array.shape == (count,)
+                if column == "name":
+                    assert array.dtype.kind == "U"
+                    continue
                 assert array.dtype == (np.int64 if column in INTEGER_COLUMNS else
                                        np.bool_ if column in FREE_COLUMNS else np.float64)
     assert result.bars.bar.tolist() == list(range(1, result.statics.bars + 1))
     assert result.envelope.bars.tension_by.dtype.kind == "U"
     with pytest.raises(AttributeError, match="no column"):
         result.bars.strain
+
+
+def expected_row(json_row, members, named):
+    """A JSON row as a table's Row holds it."""
+    values = {}
+    for column, member in members.items():
+        if column == "name":
+            values[column] = names_of([json_row], named)[0]
+        elif column in FREE_COLUMNS:
+            values[column] = json_row[member] == 1
+        else:
+            values[column] = json_row[member]
+    return values
+
+
+@pytest.mark.parametrize("example", [GIRDER, ROOF, HOWE], ids=lambda p: p.name)
+def test_rows_by_name_and_number_are_truss_solves(example, solve_json):
+    document, _ = solve_json(example)
+    named = "cases" in document
+    result = truss.solve(example)
+    for case, place in results_of(result):
+        for table, key, members in ((case.nodes, "node", NODE_MEMBERS),
+                                    (case.bars, "bar", BAR_MEMBERS)):
+            json_rows = entry(document, place)[key + "s"]
+            assert [row.to_dict() for row in table] == \
+                [expected_row(r, members, named) for r in json_rows]
+            for json_row in json_rows:
+                row = table[json_row[key]]
+                assert row.to_dict() == expected_row(json_row, members, named)
+                assert table.row(json_row[key]) == row and json_row[key] in table
+                name = row.name
+                if name:
+                    assert table[name] == row and table.row(name) == row and name in table
+                    assert getattr(row, key) == json_row[key]
+                else:  # a bar without a name is found by its number alone
+                    assert key == "bar" and "" not in table
+                    with pytest.raises(KeyError, match="no bar named ''"):
+                        table[""]
+
+
+def test_rows_hold_pythons_own_values_and_stay_as_they_are():
+    result = truss.solve(GIRDER).combinations["ULS"]
+    document = truss.solve(GIRDER).to_dict()
+    uls = next(c for c in document["combinations"] if c["name"] == "ULS")
+    node = result.nodes["U2"]
+    assert node.uy == next(n["uy"] for n in uls["nodes"] if n["name"] == "U2")
+    diagonal = result.bars["diagonal-3"]
+    assert diagonal.force == next(b["force"] for b in uls["bars"] if b["name"] == "diagonal-3")
+    assert diagonal["force"] == diagonal.force and diagonal.columns == result.bars.columns
+    types = {"bar": int, "name": str, "start_node": int, "force": float}
+    for column, kind in types.items():
+        assert type(getattr(diagonal, column)) is kind, column
+    assert type(result.nodes["L0"].free_x) is bool and result.nodes["L0"].free_x is False
+    with pytest.raises(AttributeError, match="read-only"):
+        diagonal.force = 0
+    with pytest.raises(AttributeError, match="no column 'strain'"):
+        diagonal.strain
+    assert "force=" in repr(diagonal) and "name='diagonal-3'" in repr(diagonal)
+
+
+def test_item_access_is_by_row_and_columns_are_attributes():
+    result = truss.solve(HOWE)
+    bars = result.bars
+    assert bars.column("force") is bars.force
+    with pytest.raises(KeyError, match="no column 'strain'"):
+        bars.column("strain")
+    # An item is a row, never a column.
+    with pytest.raises(KeyError, match="no bar named 'force'"):
+        bars["force"]
+    assert "force" not in bars and "force" in bars.columns
+    # A structure file's nodes are named by their numbers, its bars not at all.
+    assert result.nodes["3"] == result.nodes[3] and result.nodes[3].name == "3"
+    assert result.nodes.name.tolist() == [str(n) for n in result.nodes.node]
+    assert set(bars.name.tolist()) == {""} and "5" not in bars and 5 in bars
+    assert bars[np.int64(5)] == bars[5] and bars[5].bar == 5
+    for missing, error in ((0, "no bar numbered 0"), (len(bars) + 1, "no bar numbered 14")):
+        assert missing not in bars
+        with pytest.raises(KeyError, match=error):
+            bars[missing]
+    for wrong in (1.0, True, None):
+        with pytest.raises(TypeError, match="by its name or its number"):
+            bars[wrong]
+    assert len(list(bars)) == len(bars) == 13
+
+
+def test_a_name_is_a_text_and_a_number_an_integer():
+    # Nodes named by numbers that are not theirs: "2" is node 1 and "1" node 2.
+    model = {
+        "nodes": [{"name": "1", "x": 4, "y": 0, "fix": "y"}, {"name": "2", "x": 0, "y": 0, "fix": "xy"},
+                  {"name": "top", "x": 2, "y": 2}],
+        "bars": [{"from": "2", "to": "1"}, {"from": "1", "to": "top"}, {"from": "top", "to": "2"}],
+        "defaults": {"E": 2.1e11, "A": 0.001},
+        "loadCases": [{"name": "down", "loads": [{"node": "top", "y": -1000}]}],
+    }
+    nodes = truss.solve(model).nodes
+    assert nodes.name.tolist() == ["2", "1", "top"]
+    assert nodes["1"].node == 2 and nodes[1].name == "2"
+    assert nodes["2"] == nodes[1] and nodes["top"] == nodes[3]
+    assert nodes["1"].x == 4 and nodes[1].x == 0
 
 
 def test_result_columns_are_read_only():
@@ -264,9 +403,15 @@ def bad_model():
          {"where": "line 1, column 12", "why": "syntax error: unexpected end of input"}),
         (lambda d: write(d / "two-bars.kce", TWO_BAR_MECHANISM), truss.MechanismError,
          {"node": 3, "direction": "x", "message": "Je to linearne zavisle"}),
+        (lambda d: write(d / "two-bars.json", json.dumps(TWO_BAR_MODEL)), truss.MechanismError,
+         {"node": "roller", "direction": "x", "message": "Je to linearne zavisle"}),
+        (lambda d: TWO_BAR_MODEL, truss.MechanismError,
+         {"node": "roller", "direction": "x", "args": (
+             'Je to linearne zavisle\nmechanism: node "roller" can move in x without resistance',)}),
     ],
     ids=["missing structure file", "missing model file", "short structure file",
-         "model member", "model syntax", "mechanism"],
+         "model member", "model syntax", "mechanism", "mechanism of a model file",
+         "mechanism of a model"],
 )
 def test_failures_are_exceptions_with_their_fields(make, error, fields, tmp_path, truss_solve):
     model = make(tmp_path)
