@@ -228,10 +228,11 @@ struct Solution {
   truss::Outcome outcome;
 
   std::size_t Count() const { return outcome.results.size(); }
-  const truss::SolveReport& Report(std::size_t index) const {
+  const truss::NamedResult& Result(std::size_t index) const {
     if (index >= Count()) throw py::index_error("no result " + std::to_string(index));
-    return outcome.results[index].report;
+    return outcome.results[index];
   }
+  const truss::SolveReport& Report(std::size_t index) const { return Result(index).report; }
   const truss::Diagnosis& Diagnosis() const { return *outcome.diagnosis; }
 
   // truss-solve's JSON for the same input.
@@ -254,6 +255,21 @@ struct Solution {
       results.append(py::make_tuple(r.name, r.combination, factors));
     }
     return results;
+  }
+
+  // The result a picture shows when none is chosen: the first combination, else
+  // the first case (a structure file's one result).
+  std::size_t Shown() const {
+    return static_cast<std::size_t>(&outcome.Shown() - outcome.results.data());
+  }
+
+  // The title line of a picture of one result: `title` and, for a model, the
+  // case or combination shown ("Roof: combination ULS"; that alone without a
+  // title).
+  std::string PictureTitleLine(std::size_t index, const std::string& title) const {
+    std::string line = truss::PictureTitle(outcome, Result(index), title);
+    if (title.empty() && line.starts_with(": ")) line.erase(0, 2);
+    return line;
   }
 
   py::dict Figures(std::size_t index) const {
@@ -342,7 +358,7 @@ struct Solution {
     if (tables && kind != truss::PictureFormat::Pdf)
       throw py::value_error("the table pages go after a PDF picture only");
     truss::PictureOptions options;
-    options.title = title;
+    options.title = PictureTitleLine(index, title);
     options.units = UnitsOf(units);
     options.digits = digits;
     const truss::SolveReport& report = Report(index);
@@ -506,6 +522,8 @@ PYBIND11_MODULE(_truss, m) {
   py::class_<Solution>(m, "Solution")
       .def("json", &Solution::Json)
       .def("results", &Solution::Results)
+      .def("shown", &Solution::Shown)
+      .def("picture_title", &Solution::PictureTitleLine, "index"_a, "title"_a)
       .def("figures", &Solution::Figures, "index"_a)
       .def("nodes", &Solution::Nodes, "index"_a, "units"_a = py::none())
       .def("bars", &Solution::Bars, "index"_a, "units"_a = py::none())

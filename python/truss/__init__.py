@@ -252,7 +252,8 @@ class Case:
         "pdf" (with tables=True the node and bar tables on A4 pages after it), in
         the result's units: the file's bytes, or with `path` written there whole
         (and nothing returned).  The title defaults to the model's title or the
-        file's name."""
+        file's name; a model's picture adds the case or combination it shows,
+        as truss-solve's does ("Roof: combination ULS")."""
         content = self._solution.picture(
             self._index, format, self._title if title is None else title, digits, self.units, tables
         )
@@ -278,20 +279,23 @@ class Case:
 
 class Result(Case):
     """A solved structure file or model.  Its own tables and picture are those
-    of the structure file, or of the model's first load case; `cases` and
-    `combinations` hold each of a model's results by name (empty for a structure
-    file), `envelope` its envelopes (None for a structure file)."""
+    of the structure file, or of the model's result that truss-solve's picture
+    shows: its first combination, else its first case (`name` says which);
+    `cases` and `combinations` hold each of a model's results by name (empty
+    for a structure file), `envelope` its envelopes (None for a structure
+    file)."""
 
     def __init__(self, solution, units, title):
         results = solution.results()
-        name, combination, factors = results[0]
-        super().__init__(solution, 0, name, combination, factors, units, title)
+        shown = solution.shown()
+        name, combination, factors = results[shown]
+        super().__init__(solution, shown, name, combination, factors, units, title)
         self.title = solution.title()
         self.cases = {}
         self.combinations = {}
         if name:  # a model
             for index, (n, c, f) in enumerate(results):
-                case = self if index == 0 else Case(solution, index, n, c, f, units, title)
+                case = self if index == shown else Case(solution, index, n, c, f, units, title)
                 (self.combinations if c else self.cases)[n] = case
         self._envelope = None
         self.warnings = solution.warnings()  # as the JSON lists them

@@ -483,6 +483,65 @@ def test_pictures_are_truss_solves(format, tmp_path, truss_solve):
         without_date((tmp_path / "tool").read_bytes())
 
 
+def cases_alone(tmp_path):
+    """The roof's model without its combinations, in a file."""
+    model = json.loads(ROOF.read_text())
+    del model["combinations"]
+    return write(tmp_path / "cases.json", json.dumps(model))
+
+
+@pytest.mark.parametrize(
+    "make, case, title",
+    [(lambda d: ROOF, None, None), (lambda d: ROOF, "snow", None),
+     (lambda d: ROOF, "ULS-wind", "Roof"), (lambda d: GIRDER, None, None),
+     (lambda d: GIRDER, "snow load", None), (cases_alone, None, None),
+     (cases_alone, "wind", "Roof"), (lambda d: HOWE, None, "Howe")],
+    ids=["roof", "roof snow", "roof ULS-wind titled", "girder", "girder snow load",
+         "cases alone", "cases alone wind titled", "structure file titled"])
+def test_a_models_picture_is_truss_solves_and_names_its_result(make, case, title, tmp_path,
+                                                               truss_solve):
+    path = make(tmp_path)
+    chosen = ["--case", case] if case else []
+    titled = ["--title", title] if title else []
+    status, _, err = truss_solve("--format", "svg", *chosen, *titled, "--output",
+                                 tmp_path / "tool.svg", path)
+    assert status == 0, err
+    # Drawn in a process of its own, as truss-solve's is (see above).
+    drawn = subprocess.run(
+        [sys.executable, "-c", "import sys, json, truss\n"
+         "r = truss.solve(sys.argv[1])\n"
+         "case = json.loads(sys.argv[2])\n"
+         "shown = r if case is None else {**r.cases, **r.combinations}[case]\n"
+         "shown.picture('svg', path=sys.argv[4], title=json.loads(sys.argv[3]))",
+         path, json.dumps(case), json.dumps(title), tmp_path / "module.svg"],
+        capture_output=True, text=True)
+    assert drawn.returncode == 0, drawn.stderr
+    assert (tmp_path / "module.svg").read_bytes() == (tmp_path / "tool.svg").read_bytes()
+
+
+@pytest.mark.parametrize("make", [lambda d: ROOF, lambda d: GIRDER, cases_alone, lambda d: HOWE],
+                         ids=["roof", "girder", "cases alone", "structure file"])
+def test_a_models_own_result_is_the_one_its_picture_shows(make, tmp_path):
+    path = make(tmp_path)
+    result = truss.solve(path)
+    if path.suffix == ".kce":
+        assert result.name == "" and result.cases == {} and result.combinations == {}
+        return
+    model = json.loads(path.read_text())
+    shown = (model.get("combinations") or model["loadCases"])[0]["name"]
+    assert result.name == shown
+    assert result.combination == bool(model.get("combinations"))
+    assert {**result.cases, **result.combinations}[shown] is result
+    document = result.to_dict()
+    place = "combinations" if result.combination else "cases"
+    assert result.bars.force.tolist() == [b["force"] for b in document[place][0]["bars"]]
+    assert result.nodes.uy.tolist() == [n["uy"] for n in document[place][0]["nodes"]]
+    # A picture of a model without a title names its result alone.
+    untitled = truss.solve(model)
+    assert untitled._solution.picture_title(untitled._index, "") == \
+        ("combination " if result.combination else "case ") + shown
+
+
 def without_date(picture):
     """A PDF carries the time it was made: the same picture made a second
     later differs there alone."""
@@ -493,7 +552,7 @@ def test_notebook_shows_the_picture():
     result = truss.solve(ROOF)
     assert result._repr_png_().startswith(PICTURE_MAGIC["png"])
     assert "<svg" in result._repr_svg_()
-    assert result.combinations["ULS-snow"]._repr_svg_() != result._repr_svg_()
+    assert result.combinations["ULS-wind"]._repr_svg_() != result._repr_svg_()
     with pytest.raises(ValueError, match="format"):
         result.picture("gif")
 
