@@ -413,6 +413,17 @@ class Model:
         )
 
 
+def _units_text(units):
+    """The units as the text "FORCE,LENGTH", from that text or a pair."""
+    if units is None or isinstance(units, str):
+        return units
+    if not isinstance(units, (tuple, list)):
+        raise TypeError(f"units are 'FORCE,LENGTH' or (FORCE, LENGTH), not {units!r}")
+    if len(units) != 2 or not all(isinstance(unit, str) for unit in units):
+        raise ValueError(f"units are (FORCE, LENGTH), two texts, not {units!r}")
+    return ",".join(units)
+
+
 def _is_model_file(path):
     return path.endswith(".json")
 
@@ -435,8 +446,10 @@ def solve(model, precision="double", units=None):
 
     precision: "double" (the default) or "single" (the truss program's own
     arithmetic, for a structure file or a model of one case of nodal loads).
-    units: "FORCE,LENGTH" (FORCE one of N, kN, MN, LENGTH one of m, cm, mm) for
-    the tables, envelopes and pictures; to_dict() stays in N, m and Pa."""
+    units: "FORCE,LENGTH" or the pair ("FORCE", "LENGTH") (FORCE one of N, kN,
+    MN, LENGTH one of m, cm, mm) for the tables, envelopes and pictures (the
+    result's `units` is the text); to_dict() stays in N, m and Pa."""
+    units = _units_text(units)
     _truss.unit_names(units)  # wrong units are refused before the solve
     if isinstance(model, (Model, dict)):
         text = model.to_json() if isinstance(model, Model) else _model_text(model)

@@ -146,13 +146,15 @@ def numbers(cells):
     return [float(c) for c in cells]
 
 
-@pytest.mark.parametrize("units", ["kN,mm", "MN,cm"])
+@pytest.mark.parametrize("units", ["kN,mm", "MN,cm", ("kN", "m"), ["N", "mm"]], ids=str)
 @pytest.mark.parametrize("example", INPUTS, ids=lambda p: p.name)
 def test_units_give_truss_solves_csv(example, units, truss_solve, tmp_path):
     prefix = tmp_path / "out"
-    status, _, err = truss_solve("--format", "csv", "--units", units, "--output", prefix, example)
+    text = units if isinstance(units, str) else ",".join(units)
+    status, _, err = truss_solve("--format", "csv", "--units", text, "--output", prefix, example)
     assert status == 0, err
     result = truss.solve(example, units=units)
+    assert result.units == text
     cases = results_of(result)
     model = result.cases != {}
     for name, table in (("nodes", "nodes"), ("bars", "bars")):
@@ -203,6 +205,18 @@ def test_units_scale_the_tables_and_leave_the_json_in_si():
     np.testing.assert_allclose(kn.bars.A, si.bars.A * 1e6, rtol=1e-15)  # mm2
     with pytest.raises(ValueError, match="FORCE,LENGTH"):
         truss.solve(HOWE, units="kN,km")
+
+
+@pytest.mark.parametrize(
+    "units, error, message",
+    [(("kN", "km"), ValueError, "FORCE,LENGTH"), (("kN,", "mm"), ValueError, "FORCE,LENGTH"),
+     (("kN",), ValueError, "two texts"), (("kN", "mm", "s"), ValueError, "two texts"),
+     (("kN", 3), ValueError, "two texts"), (3, TypeError, "FORCE, LENGTH"),
+     ({"kN": "mm"}, TypeError, "FORCE, LENGTH")],
+    ids=str)
+def test_wrong_units_are_refused_before_the_solve(units, error, message):
+    with pytest.raises(error, match=message):
+        truss.solve(HOWE, units=units)
 
 
 def test_tables_are_numpy_columns_of_one_row_per_node_and_bar():
