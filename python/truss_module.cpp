@@ -5,7 +5,8 @@
 // reader, the structure file writer and the file reader and writer of the
 // program, and its failures as the package's exceptions.  Every number and
 // text it hands out is made by the library truss-solve is made of; the
-// package's classes (truss/__init__.py) are put around it.
+// package's classes (truss/__init__.py) are put around it, with the library's
+// version as the package's.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -32,6 +33,7 @@
 #include "report/solve_report.h"
 #include "report/truss_picture.h"
 #include "report/units.h"
+#include "truss/version.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -500,6 +502,7 @@ py::dict UnitNames(const std::optional<std::string>& text) {
 
 PYBIND11_MODULE(_truss, m) {
   m.doc() = "The native part of the package truss: the solves, tables, JSON and pictures.";
+  m.attr("__version__") = truss::Version();  // the library's, from the project's version
 
   errors.error =
       ExceptionType(m, "Error", "What the truss program reports as a failure.", PyExc_Exception);

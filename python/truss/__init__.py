@@ -28,6 +28,9 @@ import os as _os
 from . import _truss
 from ._truss import Error, FileError, MechanismError, ModelError
 
+# The version of the library the package is made of (the project's version).
+__version__ = _truss.__version__
+
 __all__ = [
     "solve",
     "read",

@@ -571,6 +571,14 @@ def test_notebook_shows_the_picture():
         result.picture("gif")
 
 
+def test_version_is_the_librarys(truss_solve):
+    project = re.search(r"^project\(truss VERSION (\S+)", (SOURCE / "CMakeLists.txt").read_text(),
+                        re.MULTILINE)
+    assert truss.__version__ == project.group(1)
+    status, out, _ = truss_solve("--version")
+    assert status == 0 and out.decode().split() == ["truss-solve", truss.__version__]
+
+
 @pytest.mark.parametrize("prefix", ["/usr", "/usr/local"])
 def test_install_puts_the_package_where_debians_python3_looks(prefix, tmp_path, cmake, build_dir):
     stage = tmp_path / "stage"
