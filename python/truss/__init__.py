@@ -35,6 +35,7 @@ __all__ = [
     "solve",
     "read",
     "Model",
+    "LoadCase",
     "Result",
     "Case",
     "Table",
@@ -344,20 +345,130 @@ def _model_of_text(text):
     return json.loads(text)
 
 
+def _given(entry, **values):
+    """`entry` with each of `values` that is given (not None) put in it."""
+    for key, value in values.items():
+        if value is not None:
+            entry[key] = value
+    return entry
+
+
+class LoadCase:
+    """One load case of a Model, as Model.add_case gives it, to add loads to in
+    a chain: model.add_case("dead").self_weight().load("C", y=-10e3).  Each
+    method adds to the case's entry of the model's `cases` and gives the case
+    back.  Forces in N, displacements in m, temperature changes in K."""
+
+    def __init__(self, model, entry):
+        self._model = model
+        self._entry = entry
+
+    @property
+    def name(self):
+        """The case's name."""
+        return self._entry["name"]
+
+    def load(self, node, x=None, y=None):
+        """A force on the node named `node`, in x and y (either left out is
+        none)."""
+        self._entry.setdefault("loads", []).append(_given({"node": node}, x=x, y=y))
+        return self
+
+    def self_weight(self):
+        """The bars' own weight, density x gravity x A x L of each bar, half on
+        each of its end nodes."""
+        self._entry["selfWeight"] = True
+        return self
+
+    def temperature(self, bar, change):
+        """A bar heated by `change` K (cooled when negative): the bar by its
+        number (1 for the first added) or by the name of a bar already added."""
+        if isinstance(bar, str):
+            numbers = [k for k, b in enumerate(self._model.bars, 1) if b.get("name") == bar]
+            if not numbers:
+                raise KeyError(f"no bar named {bar!r}")
+            bar = numbers[0]
+        self._entry.setdefault("temperature", []).append({"bar": bar, "change": change})
+        return self
+
+    def settlement(self, node, x=None, y=None):
+        """A support that settles: the prescribed displacement of a fixed
+        direction of the node named `node` in x, in y or both (one left out
+        keeps its place)."""
+        self._entry.setdefault("settlements", []).append(_given({"node": node}, x=x, y=y))
+        return self
+
+    def __repr__(self):
+        return f"LoadCase({self.name!r})"
+
+
 class Model:
     """A JSON structure model: nodes, bars, load cases and combinations (see
-    truss-solve's JSON model).  `nodes`, `bars`, `cases` and `combinations` are
-    the lists of the model's dict, to change in place; to_json() is its text."""
+    truss-solve's JSON model), in N, m, Pa, kg/m3, 1/K and K.  Model() is an
+    empty one, to build with add_node, add_bar, set_defaults, set_gravity,
+    add_case and add_combination; Model(dict) is the model of that dict (a copy
+    of it).  `nodes`, `bars`, `cases` and `combinations` are the lists of the
+    model's dict, to change in place; to_json() is its text.  The model is
+    checked when it is solved or saved: a ModelError then names the member at
+    fault ("bars[3].to: no node "X"")."""
 
-    def __init__(self, data):
+    def __init__(self, data=None):
+        if data is None:
+            data = {}
         if isinstance(data, Model):
             data = data.to_dict()
         if not isinstance(data, dict):
             raise TypeError("a model is a dict of the JSON model")
         self._data = _model_of_text(_model_text(data))
 
+    def set_defaults(self, *, E=None, A=None, density=None, alpha=None):
+        """The properties of every bar that gives none of its own: E (Pa), A
+        (m2), density (kg/m3, for the self weight) and alpha (1/K, for a
+        temperature change).  The defaults are those given: one left out is
+        none."""
+        self._data["defaults"] = _given({}, E=E, A=A, density=density, alpha=alpha)
+
+    def set_gravity(self, gravity):
+        """The acceleration of gravity for the self weight, m/s2 (9.81 unless
+        set)."""
+        self._data["gravity"] = gravity
+
+    def add_node(self, name, x, y, fix=None):
+        """A node named `name` at (x, y), m; fix "x", "y" or "xy" for a support
+        fixed in those directions, None for a free node."""
+        self.nodes.append(_given({"name": name, "x": x, "y": y}, fix=fix or None))
+
+    def add_bar(self, start, end, *, E=None, A=None, density=None, alpha=None, name=None):
+        """A bar from the node named `start` to the one named `end`, with its own
+        E, A, density and alpha where given (the model's defaults where not) and
+        its own name (unique among the bars) if given.  Gives the bar's number:
+        1 for the first bar."""
+        bar = _given({}, name=name)
+        bar.update({"from": start, "to": end})
+        self.bars.append(_given(bar, E=E, A=A, density=density, alpha=alpha))
+        return len(self.bars)
+
+    def add_case(self, name):
+        """A new load case named `name`, as a LoadCase to add its loads to."""
+        entry = {"name": name}
+        self.cases.append(entry)
+        return LoadCase(self, entry)
+
+    def add_combination(self, name, factors=None, /, **by_keyword):
+        """A combination named `name`: the factored sum of the cases named, with
+        the factors as a dict (case name -> factor, for any name, such as
+        {"snow load": 1.5}) or as keywords (dead=1.35), or both, in the order
+        given."""
+        named = dict(factors or {})
+        for case in by_keyword:
+            if case in named:
+                raise ValueError(f"a factor for {case!r} is given twice")
+        named.update(by_keyword)
+        self.combinations.append({"name": name, "factors": named})
+
     @property
     def title(self):
+        """The model's title ("" when it has none), to read or set."""
         return self._data.get("title", "")
 
     @title.setter
@@ -367,21 +478,28 @@ class Model:
     # A list the model does not hold yet is added to it, empty, when asked for.
     @property
     def nodes(self):
+        """The model's list of nodes, each a dict (name, x, y, fix)."""
         return self._data.setdefault("nodes", [])
 
     @property
     def bars(self):
+        """The model's list of bars, each a dict (from, to, and name, E, A,
+        density, alpha where given)."""
         return self._data.setdefault("bars", [])
 
     @property
     def cases(self):
+        """The model's list of load cases ("loadCases"), each a dict (name,
+        loads, selfWeight, temperature, settlements)."""
         return self._data.setdefault("loadCases", [])
 
     @property
     def combinations(self):
+        """The model's list of combinations, each a dict (name, factors)."""
         return self._data.setdefault("combinations", [])
 
     def to_dict(self):
+        """A copy of the model's dict, as Python's json module reads its text."""
         return _model_of_text(_model_text(self._data))
 
     def to_json(self, indent=None):
@@ -402,6 +520,7 @@ class Model:
         _truss.write_file(path, content)
 
     def solve(self, precision="double", units=None):
+        """truss.solve(model, precision, units)."""
         return solve(self, precision, units)
 
     def __repr__(self):
@@ -410,7 +529,8 @@ class Model:
 
         title = f"{self.title!r}, " if self.title else ""
         return (
-            f"Model({title}{count(self.nodes, 'node')}, {count(self.bars, 'bar')}, "
+            f"Model({title}{count(self._data.get('nodes', []), 'node')}, "
+            f"{count(self._data.get('bars', []), 'bar')}, "
             f"{count(self._data.get('loadCases', []), 'case')}, "
             f"{count(self._data.get('combinations', []), 'combination')})"
         )

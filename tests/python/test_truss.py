@@ -475,6 +475,144 @@ def test_read_and_save_keep_the_model(tmp_path, truss_solve):
     assert raised.value.reason == "No such file or directory"
 
 
+def built(model):
+    """The model of a model's dict, built by the builders of truss.Model: a
+    temperature change by the bar's name where it has one, the factors of a
+    combination as keywords where every case name is an identifier."""
+    m = truss.Model()
+    if "title" in model:
+        m.title = model["title"]
+    if "gravity" in model:
+        m.set_gravity(model["gravity"])
+    if "defaults" in model:
+        m.set_defaults(**model["defaults"])
+    for node in model["nodes"]:
+        m.add_node(node["name"], node["x"], node["y"], fix=node.get("fix"))
+    for number, bar in enumerate(model["bars"], 1):
+        own = {key: bar[key] for key in ("E", "A", "density", "alpha", "name") if key in bar}
+        assert m.add_bar(bar["from"], bar["to"], **own) == number
+    for case in model["loadCases"]:
+        built_case = m.add_case(case["name"])
+        assert built_case.name == case["name"]
+        if case.get("selfWeight"):
+            assert built_case.self_weight() is built_case
+        for load in case.get("loads", []):
+            assert built_case.load(load["node"], load.get("x"), y=load.get("y")) is built_case
+        for change in case.get("temperature", []):
+            bar = model["bars"][change["bar"] - 1].get("name", change["bar"])
+            built_case.temperature(bar, change["change"])
+        for settlement in case.get("settlements", []):
+            built_case.settlement(settlement["node"], x=settlement.get("x"), y=settlement.get("y"))
+    for combination in model.get("combinations", []):
+        factors = combination["factors"]
+        if all(name.isidentifier() for name in factors):
+            m.add_combination(combination["name"], **factors)
+        else:
+            m.add_combination(combination["name"], factors)
+    return m
+
+
+@pytest.mark.parametrize("example", INPUTS, ids=lambda p: p.name)
+def test_a_model_built_by_its_builders_is_truss_solves(example, tmp_path, truss_solve, solve_json):
+    if example.suffix == ".kce":
+        # The structure file's model as truss-solve writes it, solved as a model.
+        status, out, _ = truss_solve("--format", "model", example)
+        assert status == 0
+        example = write(tmp_path / "model.json", out.decode())
+    model = json.loads(example.read_text())
+    m = built(model)
+    assert m.to_dict() == model
+    assert m.solve().to_dict() == solve_json(example)[0]
+
+
+# The roof triangle of the builders, and the same model as truss-solve reads it.
+TRIANGLE_JSON = """{
+  "defaults": {"E": 2.1e11, "A": 1e-3, "density": 7850},
+  "nodes": [{"name": "A", "x": 0, "y": 0, "fix": "xy"}, {"name": "B", "x": 4, "y": 0, "fix": "y"},
+            {"name": "C", "x": 2, "y": 2}],
+  "bars": [{"name": "tie", "from": "A", "to": "B"}, {"from": "B", "to": "C", "A": 2e-3},
+           {"name": "strut", "from": "C", "to": "A", "E": 2.0e11, "alpha": 1.2e-5}],
+  "loadCases": [
+    {"name": "dead", "selfWeight": true, "loads": [{"node": "C", "y": -10e3}]},
+    {"name": "snow load", "loads": [{"node": "C", "x": 0, "y": -6e3}, {"node": "B", "x": 1e3}]},
+    {"name": "heat", "temperature": [{"bar": 3, "change": 25}]},
+    {"name": "sinks", "settlements": [{"node": "B", "y": -0.002}, {"node": "A", "x": 0.001}]}
+  ],
+  "combinations": [{"name": "ULS", "factors": {"snow load": 1.5, "dead": 1.35}},
+                   {"name": "SLS", "factors": {"dead": 1, "heat": 1, "sinks": 1}}]
+}"""
+
+
+def test_a_triangle_built_by_hand_is_truss_solves(tmp_path, solve_json):
+    m = truss.Model()
+    m.set_defaults(E=2.1e11, A=1e-3, density=7850)
+    m.add_node("A", 0, 0, fix="xy")
+    m.add_node("B", 4, 0, fix="y")
+    m.add_node("C", 2, 2)
+    assert m.add_bar("A", "B", name="tie") == 1
+    assert m.add_bar("B", "C", A=2e-3) == 2
+    assert m.add_bar("C", "A", E=2.0e11, alpha=1.2e-5, name="strut") == 3
+    m.add_case("dead").self_weight().load("C", y=-10e3)
+    m.add_case("snow load").load("C", 0, -6e3).load("B", x=1e3)
+    m.add_case("heat").temperature("strut", 25)
+    m.add_case("sinks").settlement("B", y=-0.002).settlement("A", x=0.001)
+    m.add_combination("ULS", {"snow load": 1.5}, dead=1.35)
+    m.add_combination("SLS", dead=1, heat=1, sinks=1)
+    assert m.to_dict() == json.loads(TRIANGLE_JSON)
+    document, err = solve_json(write(tmp_path / "triangle.json", TRIANGLE_JSON))
+    assert document is not None, err
+    result = m.solve(units=("kN", "mm"))
+    assert result.to_dict() == document
+    uls = document["combinations"][0]
+    assert result.name == "ULS" and result.factors == {"snow load": 1.5, "dead": 1.35}
+    assert result.bars["tie"].force * 1e3 == pytest.approx(uls["bars"][0]["force"], rel=1e-15)
+    assert result.nodes["C"].uy / 1e3 == pytest.approx(uls["nodes"][2]["uy"], rel=1e-15)
+    # The lists are the model's own, built or changed in place.
+    assert m.bars[1] == {"from": "B", "to": "C", "A": 2e-3}
+    m.bars[1]["A"] = 4e-3
+    assert m.solve().bars[2].force != truss.solve(json.loads(TRIANGLE_JSON)).bars[2].force
+
+
+@pytest.mark.parametrize(
+    "build, where, why",
+    [(lambda m: m.add_bar("C", "D"), "bars[3].to", 'no node "D"'),
+     (lambda m: m.add_node("A", 5, 5), "nodes[3].name", '"A" is already a node'),
+     (lambda m: m.add_node("D", 5, 5, fix="z"), "nodes[3].fix", 'must be "x", "y" or "xy"'),
+     (lambda m: m.add_combination("wind", dead=1, wnd=1), "combinations[2].factors",
+      'unknown case "wnd"'),
+     (lambda m: m.add_case("dead"), "loadCases[4].name", '"dead" is already a case'),
+     (lambda m: m.add_case("wind").settlement("C", y=-0.01), "loadCases[4].settlements[0].y",
+      'node "C" is not fixed in y'),
+     (lambda m: m.add_case("warm").temperature("tie", 10), "bars[0].alpha",
+      "missing, and no default, for the temperature change of loadCases[4]")],
+    ids=["bar to no node", "node twice", "wrong fix", "unknown case", "case twice",
+         "settlement of a free node", "temperature without alpha"])
+def test_a_built_model_is_checked_when_it_is_solved(build, where, why):
+    m = truss.Model(json.loads(TRIANGLE_JSON))
+    build(m)
+    with pytest.raises(truss.ModelError) as refused:
+        m.solve()
+    assert (refused.value.where, refused.value.why) == (where, why)
+
+
+def test_builders_refuse_what_they_cannot_write():
+    m = truss.Model(json.loads(TRIANGLE_JSON))
+    with pytest.raises(KeyError, match="no bar named 'rafter'"):
+        m.add_case("warm").temperature("rafter", 10)
+    with pytest.raises(ValueError, match="a factor for 'dead' is given twice"):
+        m.add_combination("ULS2", {"dead": 1.35}, dead=1.0)
+    assert [c["name"] for c in m.combinations] == ["ULS", "SLS"]
+
+
+def test_an_empty_model_is_empty():
+    m = truss.Model()
+    assert m.to_dict() == {} and m.title == ""
+    assert repr(m) == "Model(0 nodes, 0 bars, 0 cases, 0 combinations)"
+    assert m.nodes == [] and m.bars == [] and m.cases == [] and m.combinations == []
+    with pytest.raises(truss.ModelError):
+        m.solve()
+
+
 PICTURE_MAGIC = {"svg": b"<?xml", "png": b"\x89PNG\r\n\x1a\n", "pdf": b"%PDF-"}
 
 
