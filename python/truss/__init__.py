@@ -8,15 +8,30 @@
     result.picture("png", path="howe.png")
 
     model = truss.read("examples/roof-cases.json")
-    result = truss.solve(model)
+    result = truss.solve(model)       # its first combination, as its picture
+    print(result.name, result.nodes["G"].uy, result.cases["snow"].bars[1].force)
     print(result.envelope.bars.tension, result.envelope.bars.tension_by)
+
+    m = truss.Model()                 # built by names, in N, m and Pa
+    m.set_defaults(E=2.1e11, A=1e-3)
+    m.add_node("A", 0, 0, fix="xy")
+    m.add_node("B", 4, 0, fix="y")
+    m.add_node("C", 2, 2)
+    m.add_bar("A", "B", name="tie")
+    m.add_bar("B", "C")
+    m.add_bar("C", "A")
+    m.add_case("dead").load("C", y=-10e3)
+    m.add_combination("ULS", dead=1.35)
+    print(m.solve(units=("kN", "mm")).bars["tie"].force)
 
 solve() takes a structure file (NAME.kce), a JSON structure model (a file whose
 name ends in .json, a dict of the model, or a Model) and solves it as
 truss-solve does, with the same library: result.to_dict() is truss-solve's JSON
 document for the same input and precision, and every number of the tables is
 the number that document (or, in other units, truss-solve's CSV) gives.  The
-solve runs without the interpreter's lock, so threads solve at once.
+solve runs without the interpreter's lock, so threads solve at once.  A table's
+columns are numpy arrays (read-only) and its items are rows by name or number
+(see Table).  __version__ is the version of the library.
 
 Failures are exceptions: FileError (a file that cannot be read or holds no
 structure), ModelError (a model refused, with .where and .why), MechanismError
@@ -182,8 +197,9 @@ class Table:
 
 
 class Statics:
-    """The degree of static indeterminacy by count: bars + reactions - 2 x nodes,
-    and its words ("statically determinate", ...)."""
+    """The degree of static indeterminacy by count: degree = bars + reactions -
+    2 x nodes, and its text ("statically determinate", "indeterminate to degree
+    k" or "a mechanism by count")."""
 
     def __init__(self, bars, reactions, nodes, degree, text):
         self.bars, self.reactions, self.nodes = bars, reactions, nodes
@@ -222,31 +238,44 @@ class Case:
     load_y, ux, uy, rx, ry.  bars: bar, name ("" for a bar without one),
     start_node, end_node, E, A, length, force (tension positive), u1, u2 (axial
     displacements of the ends), stress.  result.nodes["top"].uy and
-    result.bars["diagonal-3"].force look a row up by its name (see Table)."""
+    result.bars["diagonal-3"].force look a row up by its name (see Table).
+
+    name: the case's or combination's name ("" for a structure file's);
+    combination: whether it is a combination; factors: a combination's factors,
+    case name -> factor as listed (empty for a case); units: the units of the
+    tables and pictures, "FORCE,LENGTH" (None for N and m); precision: "double"
+    or "single"; dof_count: the number of equations; residual:
+    ||K u - f|| / ||f|| over the free equations; accuracy: a single-precision
+    solve's largest bar force difference from a double solve over the largest
+    force (None in double precision)."""
 
     def __init__(self, solution, index, name, combination, factors, units, title):
         self._solution = solution
         self._index = index
         self.name = name
         self.combination = combination
-        self.factors = dict(factors)  # of a combination: case name -> factor, as listed
+        self.factors = dict(factors)
         self.units = units
         self._title = title
         figures = solution.figures(index)
         self.precision = figures["precision"]
         self.dof_count = figures["dof_count"]
-        self.residual = figures["residual"]  # ||K u - f|| / ||f|| over the free equations
-        self.accuracy = figures["accuracy"]  # single precision: against a double solve
+        self.residual = figures["residual"]
+        self.accuracy = figures["accuracy"]
         self._nodes = self._bars = None
 
     @property
     def nodes(self):
+        """The node table (a Table), one row per node in the order of their
+        numbers."""
         if self._nodes is None:
             self._nodes = Table(self._solution.nodes(self._index, self.units))
         return self._nodes
 
     @property
     def bars(self):
+        """The bar table (a Table), one row per bar in the order of their
+        numbers."""
         if self._bars is None:
             self._bars = Table(self._solution.bars(self._index, self.units))
         return self._bars
@@ -285,9 +314,13 @@ class Result(Case):
     """A solved structure file or model.  Its own tables and picture are those
     of the structure file, or of the model's result that truss-solve's picture
     shows: its first combination, else its first case (`name` says which);
-    `cases` and `combinations` hold each of a model's results by name (empty
-    for a structure file), `envelope` its envelopes (None for a structure
-    file)."""
+    `cases` and `combinations` hold each of a model's results by name, a dict
+    of name -> Case (the Result itself among them; empty for a structure
+    file), `envelope` its envelopes (None for a structure file).
+
+    title: the model's title ("" when it has none, and for a structure file);
+    warnings: the warnings as truss-solve's JSON lists them, each a dict with
+    its kind and text; statics: the degree of static indeterminacy (Statics)."""
 
     def __init__(self, solution, units, title):
         results = solution.results()
@@ -302,11 +335,12 @@ class Result(Case):
                 case = self if index == shown else Case(solution, index, n, c, f, units, title)
                 (self.combinations if c else self.cases)[n] = case
         self._envelope = None
-        self.warnings = solution.warnings()  # as the JSON lists them
+        self.warnings = solution.warnings()
         self.statics = Statics(**solution.statics())
 
     @property
     def envelope(self):
+        """A model's envelopes (an Envelope), None for a structure file."""
         if self._envelope is None:
             columns = self._solution.envelope(self.units)
             if columns is None:

@@ -709,6 +709,54 @@ def test_notebook_shows_the_picture():
         result.picture("gif")
 
 
+def public_instances():
+    """An instance of each public class, for the names it holds of its own."""
+    result = truss.solve(ROOF)
+    try:
+        truss.solve(SOURCE / "no such file.kce")
+    except truss.FileError as error:
+        file_error = error
+    return [result, result.cases["snow"], result.bars, result.bars[1], result.envelope,
+            result.statics, truss.read(ROOF), truss.Model().add_case("dead"), file_error]
+
+
+def test_every_public_name_has_a_docstring():
+    import inspect
+
+    instances = {type(obj): obj for obj in public_instances()}
+    assert set(truss.__all__) >= {cls.__name__ for cls in instances}
+
+    def told(cls, attribute):
+        """Whether the class or a class of the package it comes from names it."""
+        return any(re.search(rf"\b{attribute}\b", c.__doc__ or "") for c in cls.__mro__
+                   if c.__module__ == "truss")
+
+    missing = []
+    for name in truss.__all__:
+        obj = getattr(truss, name)
+        if not (obj.__doc__ or "").strip():
+            missing.append(name)
+        if not inspect.isclass(obj):
+            continue
+        for member in dir(obj):
+            if member.startswith("_"):
+                continue
+            owner = next(c for c in obj.__mro__ if member in c.__dict__)
+            if owner.__module__ == "builtins":
+                continue  # Exception's own
+            raw = owner.__dict__[member]
+            if callable(raw) or isinstance(raw, (property, staticmethod, classmethod)):
+                if not (raw.__doc__ or "").strip():
+                    missing.append(f"{name}.{member}")
+            elif not told(obj, member):  # a field with a value: the class says what it is
+                missing.append(f"{name}.{member}")
+        # What an instance holds of its own is in its class's docstring too.
+        held = getattr(instances.get(obj), "__dict__", {})
+        missing += [f"{name}.{attribute}" for attribute in held
+                    if not attribute.startswith("_") and not told(obj, attribute)]
+    assert missing == [], missing
+
+
 def test_version_is_the_librarys(truss_solve):
     project = re.search(r"^project\(truss VERSION (\S+)", (SOURCE / "CMakeLists.txt").read_text(),
                         re.MULTILINE)
