@@ -91,6 +91,9 @@ class Row:
 
     __hash__ = None
 
+    def __reduce__(self):  # copied and pickled by its values, being read-only
+        return (Row, (dict(self._values),))
+
     def __dir__(self):
         return list(self._values) + ["columns", "to_dict"]
 

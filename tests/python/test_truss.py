@@ -5,10 +5,12 @@ the tables' shapes and types, solves on several threads at once, the pictures,
 the models read and saved, and the install folder Debian's python3 looks in."""
 
 import concurrent.futures
+import copy
 import csv
 import json
 import os
 import pathlib
+import pickle
 import re
 import subprocess
 import sys
@@ -294,6 +296,7 @@ def test_rows_hold_pythons_own_values_and_stay_as_they_are():
     with pytest.raises(AttributeError, match="no column 'strain'"):
         diagonal.strain
     assert "force=" in repr(diagonal) and "name='diagonal-3'" in repr(diagonal)
+    assert copy.copy(diagonal) == diagonal and pickle.loads(pickle.dumps(diagonal)) == diagonal
 
 
 def test_item_access_is_by_row_and_columns_are_attributes():
