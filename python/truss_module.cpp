@@ -5,7 +5,8 @@
 // reader, the structure file writer and the file reader and writer of the
 // program, and its failures as the package's exceptions.  Every number and
 // text it hands out is made by the library truss-solve is made of; the
-// package's classes (truss/__init__.py) are put around it.
+// package's classes (truss/__init__.py) are put around it, with the library's
+// version as the package's.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -32,6 +33,7 @@
 #include "report/solve_report.h"
 #include "report/truss_picture.h"
 #include "report/units.h"
+#include "truss/version.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -75,16 +77,18 @@ py::handle ExceptionType(py::module_& m, const char* name, const char* doc, py::
         {{"where", py::str(error.Where())}, {"why", py::str(error.Why())}});
 }
 
-// A failed solve that no reading error explains: a mechanism with its node and
-// direction (the message with the line that names them), else the program's
-// message alone.
+// A failed solve that no reading error explains: a mechanism with its node (a
+// model's node by its name, a structure file's by its number) and direction
+// (the message with the line that names them), else the program's message
+// alone.
 [[noreturn]] void RaiseSolveFailure(const truss::Outcome& outcome) {
   const truss::SolveFailure& failure = outcome.failure;
   if (failure.node != 0) {
     std::string lines = truss::FailureLines(outcome);
     if (!lines.empty() && lines.back() == '\n') lines.pop_back();
     Raise(errors.mechanism, lines,
-          {{"node", py::int_(failure.node)},
+          {{"node", outcome.Named() ? py::object(py::str(outcome.NodeName(failure.node)))
+                                    : py::object(py::int_(failure.node))},
            {"direction", py::str(failure.direction)},
            {"message", py::str(failure.message)}});
   }
@@ -159,19 +163,24 @@ py::array TextColumn(const std::vector<Row>& rows, Text text) {
   return py::module_::import("numpy").attr("array")(names, "dtype"_a = "str");
 }
 
-py::dict NodeColumns(const truss::SolveReport& report, const truss::Units& units) {
+// The nodes' and bars' columns in `units`, each after its number with its name
+// as the outcome gives it: a model's node and bar names (empty for a bar without
+// one), a structure file's node numbers and no bar names.
+py::dict NodeColumns(const truss::Outcome& outcome, const truss::SolveReport& report,
+                     const truss::Units& units) {
   using truss::NodeReport;
   const bool single = report.precision == truss::Precision::Single;
   const int length = units.lengthExponent, force = units.forceExponent;
   const auto& rows = report.nodes;
   py::dict columns;
   columns["node"] = Column<std::int64_t>(rows, [](const NodeReport& r) { return r.node; });
+  columns["name"] = TextColumn(rows, [&](const NodeReport& r) { return outcome.NodeName(r.node); });
   columns["x"] =
       Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.x, length); });
   columns["y"] =
       Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.y, length); });
-  columns["free_x"] = Column<std::int64_t>(rows, [](const NodeReport& r) { return r.freeX; });
-  columns["free_y"] = Column<std::int64_t>(rows, [](const NodeReport& r) { return r.freeY; });
+  columns["free_x"] = Column<bool>(rows, [](const NodeReport& r) { return r.freeX != 0; });
+  columns["free_y"] = Column<bool>(rows, [](const NodeReport& r) { return r.freeY != 0; });
   columns["load_x"] =
       Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.loadX, force); });
   columns["load_y"] =
@@ -187,7 +196,8 @@ py::dict NodeColumns(const truss::SolveReport& report, const truss::Units& units
   return columns;
 }
 
-py::dict BarColumns(const truss::SolveReport& report, const truss::Units& units) {
+py::dict BarColumns(const truss::Outcome& outcome, const truss::SolveReport& report,
+                    const truss::Units& units) {
   using truss::BarReport;
   const bool single = report.precision == truss::Precision::Single;
   const int length = units.lengthExponent, force = units.forceExponent;
@@ -195,6 +205,7 @@ py::dict BarColumns(const truss::SolveReport& report, const truss::Units& units)
   const auto& rows = report.bars;
   py::dict columns;
   columns["bar"] = Column<std::int64_t>(rows, [](const BarReport& r) { return r.bar; });
+  columns["name"] = TextColumn(rows, [&](const BarReport& r) { return outcome.BarName(r.bar); });
   columns["start_node"] =
       Column<std::int64_t>(rows, [](const BarReport& r) { return r.startNode; });
   columns["end_node"] = Column<std::int64_t>(rows, [](const BarReport& r) { return r.endNode; });
@@ -219,10 +230,11 @@ struct Solution {
   truss::Outcome outcome;
 
   std::size_t Count() const { return outcome.results.size(); }
-  const truss::SolveReport& Report(std::size_t index) const {
+  const truss::NamedResult& Result(std::size_t index) const {
     if (index >= Count()) throw py::index_error("no result " + std::to_string(index));
-    return outcome.results[index].report;
+    return outcome.results[index];
   }
+  const truss::SolveReport& Report(std::size_t index) const { return Result(index).report; }
   const truss::Diagnosis& Diagnosis() const { return *outcome.diagnosis; }
 
   // truss-solve's JSON for the same input.
@@ -247,6 +259,21 @@ struct Solution {
     return results;
   }
 
+  // The result a picture shows when none is chosen: the first combination, else
+  // the first case (a structure file's one result).
+  std::size_t Shown() const {
+    return static_cast<std::size_t>(&outcome.Shown() - outcome.results.data());
+  }
+
+  // The title line of a picture of one result: `title` and, for a model, the
+  // case or combination shown ("Roof: combination ULS"; that alone without a
+  // title).
+  std::string PictureTitleLine(std::size_t index, const std::string& title) const {
+    std::string line = truss::PictureTitle(outcome, Result(index), title);
+    if (title.empty() && line.starts_with(": ")) line.erase(0, 2);
+    return line;
+  }
+
   py::dict Figures(std::size_t index) const {
     const truss::SolveReport& r = Report(index);
     py::dict figures;
@@ -258,10 +285,10 @@ struct Solution {
   }
 
   py::dict Nodes(std::size_t index, const std::optional<std::string>& units) const {
-    return NodeColumns(Report(index), UnitsOf(units));
+    return NodeColumns(outcome, Report(index), UnitsOf(units));
   }
   py::dict Bars(std::size_t index, const std::optional<std::string>& units) const {
-    return BarColumns(Report(index), UnitsOf(units));
+    return BarColumns(outcome, Report(index), UnitsOf(units));
   }
 
   // The envelopes of a model, in the units and the columns' order of the
@@ -274,6 +301,7 @@ struct Solution {
     using truss::NodeEnvelope;
     py::dict bars, nodes;
     bars["bar"] = Column<std::int64_t>(e.bars, [](const BarEnvelope& b) { return b.bar; });
+    bars["name"] = TextColumn(e.bars, [&](const BarEnvelope& b) { return outcome.BarName(b.bar); });
     bars["tension"] =
         Column<double>(e.bars, [&](const BarEnvelope& b) { return units.Force(b.tension); });
     bars["tension_by"] = TextColumn(e.bars, [](const BarEnvelope& b) { return b.tensionBy; });
@@ -282,6 +310,8 @@ struct Solution {
     bars["compression_by"] =
         TextColumn(e.bars, [](const BarEnvelope& b) { return b.compressionBy; });
     nodes["node"] = Column<std::int64_t>(e.nodes, [](const NodeEnvelope& n) { return n.node; });
+    nodes["name"] =
+        TextColumn(e.nodes, [&](const NodeEnvelope& n) { return outcome.NodeName(n.node); });
     nodes["displacement"] = Column<double>(
         e.nodes, [&](const NodeEnvelope& n) { return units.Length(n.displacement); });
     nodes["displacement_by"] =
@@ -330,7 +360,7 @@ struct Solution {
     if (tables && kind != truss::PictureFormat::Pdf)
       throw py::value_error("the table pages go after a PDF picture only");
     truss::PictureOptions options;
-    options.title = title;
+    options.title = PictureTitleLine(index, title);
     options.units = UnitsOf(units);
     options.digits = digits;
     const truss::SolveReport& report = Report(index);
@@ -472,6 +502,7 @@ py::dict UnitNames(const std::optional<std::string>& text) {
 
 PYBIND11_MODULE(_truss, m) {
   m.doc() = "The native part of the package truss: the solves, tables, JSON and pictures.";
+  m.attr("__version__") = truss::Version();  // the library's, from the project's version
 
   errors.error =
       ExceptionType(m, "Error", "What the truss program reports as a failure.", PyExc_Exception);
@@ -486,13 +517,16 @@ PYBIND11_MODULE(_truss, m) {
                                errors.error, py::dict("where"_a = "", "why"_a = ""));
   errors.mechanism = ExceptionType(
       m, "MechanismError",
-      "A structure that can move: node and direction ('x' or 'y') of the first equation "
-      "without stiffness, message the program's own.",
+      "A structure that can move: node (a model's node by its name, a structure file's by its "
+      "number) and direction ('x' or 'y') of the first equation without stiffness, message the "
+      "program's own.",
       errors.error, py::dict("node"_a = 0, "direction"_a = "", "message"_a = ""));
 
   py::class_<Solution>(m, "Solution")
       .def("json", &Solution::Json)
       .def("results", &Solution::Results)
+      .def("shown", &Solution::Shown)
+      .def("picture_title", &Solution::PictureTitleLine, "index"_a, "title"_a)
       .def("figures", &Solution::Figures, "index"_a)
       .def("nodes", &Solution::Nodes, "index"_a, "units"_a = py::none())
       .def("bars", &Solution::Bars, "index"_a, "units"_a = py::none())
