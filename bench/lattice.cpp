@@ -9,6 +9,7 @@
 #include "model/node_numbering.h"
 #include "model/item_file.h"
 #include "model/structure_file.h"
+#include "model/whole_file.h"
 
 namespace truss::bench {
 

@@ -72,8 +72,8 @@
 #include "engine/rigidity.h"
 #include "engine/solver.h"
 #include "lattice.h"
-#include "model/item_file.h"
 #include "model/structure_file.h"
+#include "model/whole_file.h"
 
 namespace truss::bench {
 namespace {

@@ -16,7 +16,9 @@
 
 #include "base/fault.h"
 #include "engine/analyse.h"
+#include "engine/double_bar.h"
 #include "engine/sparse_stiffness.h"
+#include "engine/stiffness_factor.h"
 #include "support/analysed_truss.h"
 #include "support/reference_solution.h"
 #include "support/truss_models.h"

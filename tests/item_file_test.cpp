@@ -1,5 +1,6 @@
 // Structure files item by item, and whole files read and written safely.
 #include "model/item_file.h"
+#include "model/whole_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

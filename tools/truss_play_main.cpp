@@ -16,7 +16,7 @@
 #include "console/key_table.h"
 #include "console/screen_dump.h"
 #include "console/script_front_end.h"
-#include "model/item_file.h"
+#include "model/whole_file.h"
 #include "program/program.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "api/model_impl.h"
 #include "base/fault.h"
 #include "engine/model_solve.h"
-#include "model/item_file.h"
 #include "model/model_json.h"
 #include "model/structure_model.h"
+#include "model/whole_file.h"
 
 namespace truss {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "api/results_impl.h"
-#include "model/item_file.h"
+#include "model/whole_file.h"
 #include "report/json_report.h"
 #include "report/table_text.h"
 #include "report/truss_picture.h"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/fault.h"
+#include "engine/double_bar.h"
 #include "engine/sparse_stiffness.h"
 
 namespace truss {

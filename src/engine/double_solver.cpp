@@ -7,6 +7,8 @@
 
 #include "base/fault.h"
 #include "engine/bar_forces.h"
+#include "engine/sparse_stiffness.h"
+#include "engine/stiffness_factor.h"
 
 namespace truss {
 

@@ -8,6 +8,7 @@
 #include "base/fault.h"
 #include "engine/solver.h"
 #include "engine/sparse_stiffness.h"
+#include "engine/stiffness_factor.h"
 #include "model/node_table.h"
 #include "model/structure.h"
 

@@ -7,6 +7,8 @@
 
 #include "engine/bar_forces.h"
 #include "engine/double_solver.h"
+#include "engine/sparse_stiffness.h"
+#include "engine/stiffness_factor.h"
 
 namespace truss {
 

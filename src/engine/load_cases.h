@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/solver.h"
-#include "engine/sparse_stiffness.h"
+#include "engine/stiffness_factor.h"
 #include "model/node_table.h"
 #include "model/structure.h"
 

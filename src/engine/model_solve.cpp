@@ -15,9 +15,9 @@
 #include "engine/load_cases.h"
 #include "engine/load_physics.h"
 #include "engine/solver.h"
-#include "model/item_file.h"
 #include "model/model_json.h"
 #include "model/structure_file.h"
+#include "model/whole_file.h"
 
 namespace truss {
 

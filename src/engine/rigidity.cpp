@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "engine/sparse_stiffness.h"
+#include "engine/stiffness_factor.h"
 
 namespace truss {
 

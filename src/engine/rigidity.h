@@ -1,7 +1,7 @@
 // The rigidity check: before the single-precision solve, the stiffness of the free
 // directions is assembled again in double precision from the bar table, from the
 // magnitudes of the bars' E * A (so that the geometry alone decides), and
-// factorized by sparse LDL^T (see sparse_stiffness.h).  A pivot at most 1E-9 times
+// factorized by sparse LDL^T (see stiffness_factor.h).  A pivot at most 1E-9 times
 // its equation's diagonal entry before the factorization means the structure is a
 // mechanism, whose single-precision results would mean nothing; the equation
 // named is the first in the order of the equation numbers that can move.
@@ -12,7 +12,7 @@
 
 #include "base/fault.h"
 #include "engine/solver.h"
-#include "engine/sparse_stiffness.h"
+#include "engine/stiffness_factor.h"
 #include "model/node_table.h"
 #include "model/structure.h"
 

@@ -2,7 +2,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "model/item_file.h"
+#include "model/whole_file.h"
 #include "report/solve_report.h"
 #include "report/writer.h"
 

@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
-#include <unordered_map>
+#include <string>
+#include <vector>
+
+#include "report/label_placing.h"
+#include "report/page_geometry.h"
+#include "report/picture_scale.h"
 
 namespace truss {
 
@@ -15,125 +20,9 @@ std::size_t At(int index) {
   return static_cast<std::size_t>(index);
 }
 
-// The page around the drawing: room for the arrows and supports, the title
-// above and the legend below.
-constexpr double kSideMargin = 130;
-constexpr double kHeadHeight = 70;
-constexpr double kAboveMargin = 95;
-constexpr double kBelowMargin = 115;
+// The arrows of the loads and reactions, and the size of their values.
 constexpr double kArrowLength = 46;
 constexpr double kArrowFontSize = 11;
-// The drawing's size: a bar of median length is drawn this long, within these
-// bounds of the whole drawing.
-constexpr double kMedianBarPoints = 64;
-constexpr double kSmallestWidth = 720, kSmallestHeight = 420;
-constexpr double kLargestWidth = 9000, kLargestHeight = 5000;
-constexpr double kGap = 1.5;  // between a label and what it must not touch
-
-double Length(Point p) {
-  return std::hypot(p.x, p.y);
-}
-
-Point Unit(Point p) {
-  const double length = Length(p);
-  return length > 0 ? (1 / length) * p : Point{1, 0};
-}
-
-// The text's own direction along `axis`, never upside down: left to right, or
-// bottom to top for a vertical one.
-Point Upright(Point axis) {
-  if (axis.x < -1E-12 || (std::abs(axis.x) <= 1E-12 && axis.y > 0)) return -1 * axis;
-  return axis;
-}
-
-struct Extent {
-  double minX = 0, maxX = 0, minY = 0, maxY = 0;
-  bool empty = true;
-  void Add(double x, double y) {
-    if (empty) {
-      minX = maxX = x;
-      minY = maxY = y;
-      empty = false;
-      return;
-    }
-    minX = std::min(minX, x);
-    maxX = std::max(maxX, x);
-    minY = std::min(minY, y);
-    maxY = std::max(maxY, y);
-  }
-  double Width() const { return maxX - minX; }
-  double Height() const { return maxY - minY; }
-};
-
-Extent NodeExtent(const SolveReport& report) {
-  Extent extent;
-  for (const NodeReport& r : report.nodes) extent.Add(r.x, r.y);
-  return extent;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
-
-// The boxes already on the page, found by the cells of a grid that they cover.
-class Obstacles {
- public:
-  explicit Obstacles(double cell) : cell_(cell) {}
-
-  void Add(const Box& box) {
-    const std::size_t index = boxes_.size();
-    boxes_.push_back(box);
-    ForCells(box, [&](long long key) { cells_[key].push_back(index); });
-  }
-
-  bool Free(const Box& box) {
-    ++stamp_;
-    if (seen_.size() < boxes_.size()) seen_.resize(boxes_.size(), 0);
-    bool free = true;
-    ForCells(box, [&](long long key) {
-      if (!free) return;
-      const auto found = cells_.find(key);
-      if (found == cells_.end()) return;
-      for (const std::size_t i : found->second) {
-        if (seen_[i] == stamp_) continue;
-        seen_[i] = stamp_;
-        if (Overlap(box, boxes_[i])) {
-          free = false;
-          return;
-        }
-      }
-    });
-    return free;
-  }
-
- private:
-  template <typename Visit>
-  void ForCells(const Box& box, Visit visit) const {
-    double x0 = box.centre.x, x1 = x0, y0 = box.centre.y, y1 = y0;
-    for (const Point& c : box.Corners()) {
-      x0 = std::min(x0, c.x);
-      x1 = std::max(x1, c.x);
-      y0 = std::min(y0, c.y);
-      y1 = std::max(y1, c.y);
-    }
-    const auto i0 = static_cast<long long>(std::floor(x0 / cell_));
-    const auto i1 = static_cast<long long>(std::floor(x1 / cell_));
-    const auto j0 = static_cast<long long>(std::floor(y0 / cell_));
-    const auto j1 = static_cast<long long>(std::floor(y1 / cell_));
-    for (long long i = i0; i <= i1; ++i) {
-      for (long long j = j0; j <= j1; ++j) visit(i * 1000003LL + j);
-    }
-  }
-
-  double cell_;
-  std::vector<Box> boxes_;
-  std::unordered_map<long long, std::vector<std::size_t>> cells_;
-  std::vector<unsigned> seen_;
-  unsigned stamp_ = 0;
-};
 
 // Where the symbols of a node go, away from its bars: the support of a y
 // direction (and its reaction) below the node unless the bars hang from it, an x
@@ -151,7 +40,7 @@ struct NodeSides {
 class Layout {
  public:
   Layout(const SolveReport& shown, const PictureOptions& options, const TextWidth& width)
-      : r_(shown), options_(options), width_(width) {}
+      : r_(shown), options_(options), width_(width), placer_(width, p_.labels) {}
 
   PictureLayout Make() {
     Scale();
@@ -164,9 +53,7 @@ class Layout {
   }
 
  private:
-  Point Page(double x, double y) const {
-    return {left_ + (x - minX_) * scale_, top_ + (maxY_ - y) * scale_};
-  }
+  Point Page(double x, double y) const { return s_.Page(x, y); }
   Point Page(const NodeReport& n) const { return Page(n.x, n.y); }
   const NodeReport& Node(int q) const { return r_.nodes[At(q - 1)]; }
   std::string Number(double value) const {
@@ -176,46 +63,12 @@ class Layout {
   void Scale() {
     envelope_ = !options_.extremes.empty();
     p_.magnification = envelope_ ? 0 : DeformedMagnification(r_);
-    Extent extent = NodeExtent(r_);
-    if (p_.magnification > 0) {
-      for (const NodeReport& n : r_.nodes) {
-        extent.Add(n.x + p_.magnification * n.ux, n.y + p_.magnification * n.uy);
-      }
-    }
-    std::vector<double> lengths;
-    for (const BarReport& b : r_.bars) {
-      const NodeReport &s = Node(b.startNode), &e = Node(b.endNode);
-      lengths.push_back(std::hypot(e.x - s.x, e.y - s.y));
-    }
-    const double median = Median(lengths);
-    const double w = extent.Width(), h = extent.Height();
-    // As large as a median bar asks, as large as the smallest page gives, and no
-    // larger than the largest page.
-    double scale = median > 0 ? kMedianBarPoints / median : 1;
-    double fit = 0;
-    if (w > 0 && h > 0) {
-      fit = std::min(kSmallestWidth / w, kSmallestHeight / h);
-    } else if (w > 0 || h > 0) {
-      fit = (w > 0 ? kSmallestWidth : kSmallestHeight) / std::max(w, h);
-    }
-    scale = std::max(scale, fit);
-    if (w > 0) scale = std::min(scale, kLargestWidth / w);
-    if (h > 0) scale = std::min(scale, kLargestHeight / h);
-    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
-    scale_ = scale;
-    const double drawWidth = std::max(kSmallestWidth, w * scale);
-    p_.width = std::ceil(drawWidth + 2 * kSideMargin);
-    left_ = kSideMargin + (drawWidth - w * scale) / 2;
-    top_ = kHeadHeight + kAboveMargin;
-    minX_ = extent.minX;
-    maxY_ = extent.maxY;
-    drawingBottom_ = top_ + h * scale;
-    medianPoints_ = median * scale;
-    fontSize_ = std::clamp(0.12 * medianPoints_, 4.0, 9.0);
-    barWidth_ = std::clamp(0.04 * medianPoints_, 0.8, 2.6);
-    p_.nodeRadius = std::clamp(0.045 * medianPoints_, 1.2, 3.0);
-    p_.supportSize = std::clamp(0.22 * medianPoints_, 7.0, 13.0);
-    obstacles_ = Obstacles(std::max(24.0, medianPoints_));
+    s_ = ScalePicture(r_, p_.magnification);
+    p_.width = s_.pageWidth;
+    p_.nodeRadius = s_.nodeRadius;
+    p_.supportSize = s_.supportSize;
+    placer_.SetPage(p_.width, kHeadHeight, s_.drawingBottom + kBelowMargin,
+                    std::max(24.0, s_.medianPoints));
   }
 
   void Structure() {
@@ -242,9 +95,9 @@ class Layout {
     sides_.resize(r_.nodes.size());
     for (const BarReport& b : r_.bars) {
       const Point a = Page(Node(b.startNode)), c = Page(Node(b.endNode));
-      p_.lines.push_back({a, c, ForceInk(Drawn(b)), barWidth_, false});
+      p_.lines.push_back({a, c, ForceInk(Drawn(b)), s_.barWidth, false});
       p_.lineBar.push_back(b.bar);
-      obstacles_.Add(LineBox(a, c, barWidth_ + 2 * kGap));
+      placer_.Block(LineBox(a, c, s_.barWidth + 2 * kLabelGap));
       if (Length(c - a) > 0) {
         sides_[At(b.startNode - 1)].bars.push_back(Unit(c - a));
         sides_[At(b.endNode - 1)].bars.push_back(Unit(a - c));
@@ -259,8 +112,8 @@ class Layout {
     for (const NodeReport& n : r_.nodes) {
       const Point at = Page(n);
       p_.nodes.push_back(at);
-      const double s = p_.nodeRadius + kGap;
-      obstacles_.Add({at, {1, 0}, s, s});
+      const double s = p_.nodeRadius + kLabelGap;
+      placer_.Block({at, {1, 0}, s, s});
       const NodeSides& side = sides_[At(n.node - 1)];
       if (n.freeY == 0) {
         Support(at, side.outY, n.freeX == 0);
@@ -276,8 +129,8 @@ class Layout {
     const Point across{-out.y, out.x};
     // The triangle, the ground and its hatching or rollers.
     const Point middle = node + (0.75 * s) * out;
-    const Box box{middle, Unit(across), s + kGap, 0.75 * s + 0.35 * s + kGap};
-    obstacles_.Add(box);
+    const Box box{middle, Unit(across), s + kLabelGap, 0.75 * s + 0.35 * s + kLabelGap};
+    placer_.Block(box);
   }
 
   // The force a bar is drawn with: its own, or in an envelope the extreme of
@@ -324,7 +177,7 @@ class Layout {
     } else {
       p_.arrows.push_back({nearEnd, farEnd, ink});
     }
-    obstacles_.Add(LineBox(nearEnd, farEnd, 7 + 2 * kGap));
+    placer_.Block(LineBox(nearEnd, farEnd, 7 + 2 * kLabelGap));
     arrowLabels_.push_back({Number(value) + " " + options_.units.force, farEnd, out, ink, what});
   }
 
@@ -367,52 +220,12 @@ class Layout {
     }
   }
 
-  Box TextBox(const std::string& text, double fontSize, Point centre, Point axis,
-              bool bold = false) const {
-    return {centre, axis, width_(text, fontSize, bold) / 2 + kGap, 0.62 * fontSize + kGap};
-  }
-
-  bool Inside(const Box& box) const {
-    for (const Point& c : box.Corners()) {
-      if (c.x < 2 || c.x > p_.width - 2 || c.y < kHeadHeight ||
-          c.y > drawingBottom_ + kBelowMargin) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  bool TryPlace(const std::string& text, double fontSize, Ink ink, const Box& box) {
-    if (!Inside(box) || !obstacles_.Free(box)) return false;
-    obstacles_.Add(box);
-    PictureLabel label{text, box, fontSize, ink, false};
-    label.box.halfWidth -= kGap;
-    label.box.halfHeight -= kGap;
-    p_.labels.push_back(label);
-    return true;
-  }
-
   void Labels() {
     // The arrows' values first: beyond the far end, or beside it.
     for (const ArrowLabel& a : arrowLabels_) {
-      const Box probe = TextBox(a.text, kArrowFontSize, a.end, {1, 0});
-      const double along =
-          std::abs(a.out.x) * probe.halfWidth + std::abs(a.out.y) * probe.halfHeight;
-      const Point across{-a.out.y, a.out.x};
-      const double aside =
-          std::abs(across.x) * probe.halfWidth + std::abs(across.y) * probe.halfHeight;
-      bool placed = false;
-      for (const Point centre : {a.end + (along + 7) * a.out,
-                                 a.end + (-0.5 * kArrowLength) * a.out + (aside + 6) * across,
-                                 a.end + (-0.5 * kArrowLength) * a.out + (-aside - 6) * across}) {
-        Box box = probe;
-        box.centre = centre;
-        if (TryPlace(a.text, kArrowFontSize, a.ink, box)) {
-          placed = true;
-          break;
-        }
+      if (!placer_.BeyondArrow(a.text, kArrowFontSize, a.ink, a.end, a.out, kArrowLength)) {
+        p_.leftOut.push_back(a.what + ": " + a.text);
       }
-      if (!placed) p_.leftOut.push_back(a.what + ": " + a.text);
     }
 
     // Each bar's number and force beside it, the longest bars first, along the
@@ -431,53 +244,21 @@ class Layout {
       const Ink ink = ForceInk(Drawn(b));
       const std::string text = std::to_string(b.bar) + ": " + ForceText(b, "");
       const Point a = Page(Node(b.startNode)), c = Page(Node(b.endNode));
-      const Point axis = Upright(Unit(c - a));
-      const Point normal{axis.y, -axis.x};  // above the text's baseline
-      const Box probe = TextBox(text, fontSize_, a, axis);
-      const double off = barWidth_ / 2 + 2 * kGap + probe.halfHeight + 0.5;
-      bool placed = false;
-      if (probe.halfWidth * 2 < pageLength[i]) {
-        for (const double t : {0.5, 0.4, 0.6, 0.3, 0.7, 0.2, 0.8}) {
-          for (const double side : {1.0, -1.0}) {
-            Box box = probe;
-            box.centre = a + t * (c - a) + (side * off) * normal;
-            if (TryPlace(text, fontSize_, ink == Ink::NoForce ? Ink::Faint : ink, box)) {
-              placed = true;
-              break;
-            }
-          }
-          if (placed) break;
-        }
-      }
-      if (!placed) {
+      if (!placer_.AlongLine(text, s_.fontSize, ink == Ink::NoForce ? Ink::Faint : ink, a, c,
+                             pageLength[i], s_.barWidth)) {
         p_.leftOut.push_back("bar " + std::to_string(b.bar) + ": " +
                              ForceText(b, options_.units.force));
       }
     }
 
     // Node numbers, in the first free place around the node: after the forces,
-    // which matter more.
-    const double nodeFont = std::max(4.0, 0.9 * fontSize_);
+    // which matter more.  Close to the node first, then a little farther out.
+    const double nodeFont = std::max(4.0, 0.9 * s_.fontSize);
     for (const NodeReport& n : r_.nodes) {
       const std::string text = std::to_string(n.node);
-      const Point at = Page(n);
-      const Box probe = TextBox(text, nodeFont, at, {1, 0});
-      bool placed = false;
-      // Close to the node first, then a little farther out.
-      for (const double d :
-           {p_.nodeRadius + kGap + 1, p_.nodeRadius + kGap + 6, p_.supportSize + 8}) {
-        for (const Point c : {Point{1, -1}, Point{-1, -1}, Point{1, 1}, Point{-1, 1}, Point{0, -1},
-                              Point{0, 1}, Point{1, 0}, Point{-1, 0}}) {
-          Box box = probe;
-          box.centre = at + Point{c.x * (d + probe.halfWidth), c.y * (d + probe.halfHeight)};
-          if (TryPlace(text, nodeFont, Ink::Faint, box)) {
-            placed = true;
-            break;
-          }
-        }
-        if (placed) break;
-      }
-      if (!placed) {
+      if (!placer_.AroundPoint(
+              text, nodeFont, Ink::Faint, Page(n),
+              {p_.nodeRadius + kLabelGap + 1, p_.nodeRadius + kLabelGap + 6, p_.supportSize + 8})) {
         p_.leftOut.push_back("node " + text + ": (" + SignificantDigits(n.x, 6) + ", " +
                              SignificantDigits(n.y, 6) + ") " + options_.units.length);
       }
@@ -485,7 +266,7 @@ class Layout {
   }
 
   void Legend() {
-    p_.legendTop = drawingBottom_ + kBelowMargin;
+    p_.legendTop = s_.drawingBottom + kBelowMargin;
     using Sample = LegendEntry::Sample;
     const Units& u = options_.units;
     p_.legend = {
@@ -536,48 +317,15 @@ class Layout {
   const PictureOptions& options_;
   const TextWidth& width_;
   PictureLayout p_;
-  double scale_ = 1, left_ = 0, top_ = 0, minX_ = 0, maxY_ = 0, drawingBottom_ = 0;
-  double medianPoints_ = 0, fontSize_ = 10, barWidth_ = 2;
+  PictureScale s_;
   double largestForce_ = 0, noForce_ = kNoForceFraction;
   bool envelope_ = false;
   std::vector<NodeSides> sides_;
-  Obstacles obstacles_{32};
+  LabelPlacer placer_;
   std::vector<ArrowLabel> arrowLabels_;
 };
 
 }  // namespace
-
-std::array<Point, 4> Box::Corners() const {
-  const Point u = halfWidth * axis;
-  const Point v = halfHeight * Point{-axis.y, axis.x};
-  return {centre - u - v, centre + u - v, centre + u + v, centre - u + v};
-}
-
-bool Overlap(const Box& a, const Box& b) {
-  // Two rectangles are apart when their shadows on one of their four side
-  // directions are.
-  for (const Box* box : {&a, &b}) {
-    for (const Point axis : {box->axis, Point{-box->axis.y, box->axis.x}}) {
-      double lowA = 1E300, highA = -1E300, lowB = 1E300, highB = -1E300;
-      for (const Point& c : a.Corners()) {
-        lowA = std::min(lowA, Dot(c, axis));
-        highA = std::max(highA, Dot(c, axis));
-      }
-      for (const Point& c : b.Corners()) {
-        lowB = std::min(lowB, Dot(c, axis));
-        highB = std::max(highB, Dot(c, axis));
-      }
-      if (highA < lowB || highB < lowA) return false;
-    }
-  }
-  return true;
-}
-
-Box LineBox(Point a, Point b, double width) {
-  const Point along = b - a;
-  const double length = Length(along);
-  return {0.5 * (a + b), Unit(along), length / 2 + width / 2, width / 2};
-}
 
 Colour InkColour(Ink ink) {
   switch (ink) {
@@ -630,23 +378,6 @@ std::string SignificantDigits(double value, int digits) {
     text = mantissa + text.substr(e);
   }
   return text;
-}
-
-double DeformedMagnification(const SolveReport& report) {
-  double largest = 0;
-  for (const NodeReport& r : report.nodes) largest = std::max(largest, std::hypot(r.ux, r.uy));
-  const Extent extent = NodeExtent(report);
-  const double size = std::max(extent.Width(), extent.Height());
-  if (!(largest > 0) || !(size > 0)) return 0;
-  const double target = 0.08 * size / largest;
-  if (!std::isfinite(target) || !(target > 0)) return 0;
-  double power = std::pow(10.0, std::floor(std::log10(target)));
-  if (power * 10 <= target) power *= 10;  // log10 a hair off at a power of ten
-  if (power > target) power /= 10;
-  for (const double mantissa : {8.0, 6.0, 5.0, 4.0, 3.0, 2.5, 2.0, 1.5, 1.2}) {
-    if (mantissa * power <= target) return mantissa * power;
-  }
-  return power;
 }
 
 PictureLayout LayOutPicture(const SolveReport& report, const PictureOptions& options,

@@ -3,48 +3,20 @@
 // loads and reactions, the deformed shape, and every label placed where it
 // touches no other label and no line.  A number with no such place is left out
 // of the drawing and listed in a table under it.  Pure: the widths of texts come
-// from the caller, so that the drawing's own fonts measure them.
+// from the caller, so that the drawing's own fonts measure them.  Its stages: the
+// scale (picture_scale.h), then the symbols, then the labels (label_placing.h).
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/model_solve.h"
+#include "report/page_geometry.h"
 #include "report/solve_report.h"
 #include "report/units.h"
 
 namespace truss {
-
-struct Point {
-  double x = 0, y = 0;
-};
-inline Point operator+(Point a, Point b) {
-  return {a.x + b.x, a.y + b.y};
-}
-inline Point operator-(Point a, Point b) {
-  return {a.x - b.x, a.y - b.y};
-}
-inline Point operator*(double f, Point a) {
-  return {f * a.x, f * a.y};
-}
-inline double Dot(Point a, Point b) {
-  return a.x * b.x + a.y * b.y;
-}
-
-// A rectangle of the page turned to `axis` (a unit vector along its width).
-struct Box {
-  Point centre;
-  Point axis{1, 0};
-  double halfWidth = 0, halfHeight = 0;
-  std::array<Point, 4> Corners() const;
-};
-
-// Whether two boxes share any point (touching counts), by their separating axes.
-bool Overlap(const Box& a, const Box& b);
-// The box of a line from a to b drawn `width` wide.
-Box LineBox(Point a, Point b, double width);
 
 // The colours of the picture, by what they show.
 enum class Ink { Tension, Compression, NoForce, Load, Reaction, Deformed, Support, Text, Faint };
@@ -133,12 +105,6 @@ PictureLayout LayOutPicture(const SolveReport& report, const PictureOptions& opt
 // A number to `digits` significant digits, plainly written where that is short
 // (33.54, 15000, 0.0125), else with an exponent (1.25e-06).
 std::string SignificantDigits(double value, int digits);
-
-// The deformed shape's magnification: the largest value of the series 1, 1.2,
-// 1.5, 2, 2.5, 3, 4, 5, 6, 8 times a power of ten at which the largest node
-// displacement is drawn at most 8 % of the structure's size (the larger of its
-// width and height), so at more than 6 %.  0 when no node moves.
-double DeformedMagnification(const SolveReport& report);
 
 // A bar whose force is at most this fraction of the largest force, or within the
 // single-precision solve's accuracy of zero when that is larger (up to the

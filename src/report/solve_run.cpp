@@ -6,8 +6,8 @@
 
 #include "base/fault.h"
 #include "engine/model_solve.h"
-#include "model/item_file.h"
 #include "model/model_json.h"
+#include "model/whole_file.h"
 #include "report/solve_report.h"
 
 namespace truss {

@@ -6,8 +6,8 @@
 #include "base/fault.h"
 #include "draw/primitives.h"
 #include "draw/viewport.h"
-#include "model/item_file.h"
 #include "model/structure_file.h"
+#include "model/whole_file.h"
 
 namespace truss {
 

@@ -1,0 +1,202 @@
+#include "engine/band_factor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace truss {
+
+namespace {
+
+std::size_t At(int index) {
+  return static_cast<std::size_t>(index);
+}
+
+// One pivot's updates of the band: each row s = 1..reach below the pivot row
+// `own` (rows `width` apart) less own[s] times l[s..reach], l being the pivot
+// row over its pivot.  In the widest vectors the processor has.
+void EliminateBandPivotSse(double* own, std::size_t width, const double* l, int reach) {
+  for (int s = 1; s <= reach; ++s) {
+    const double f = own[s];
+    if (f == 0) continue;
+    const int count = reach - s + 1;
+    Eigen::Map<Eigen::VectorXd>(own + static_cast<std::size_t>(s) * width, count).noalias() -=
+        f * Eigen::Map<const Eigen::VectorXd>(l + s, count);
+  }
+}
+
+#if defined(__x86_64__)
+// row[0..count) -= f * from[0..count), the first whole fours in vectors.
+__attribute__((target("avx2,fma"))) void SubtractAvx2(double* row, const double* from, double f,
+                                                      int count) {
+  const __m256d multiplier = _mm256_set1_pd(f);
+  int t = 0;
+  for (; t + 4 <= count; t += 4) {
+    _mm256_storeu_pd(
+        row + t, _mm256_fnmadd_pd(multiplier, _mm256_loadu_pd(from + t), _mm256_loadu_pd(row + t)));
+  }
+  for (; t < count; ++t) row[t] -= f * from[t];
+}
+
+// over[0..count) = from[0..count) / d, four at a time (each quotient rounded
+// as alone).
+__attribute__((target("avx2,fma"))) void DivideAvx2(const double* from, double d, double* over,
+                                                    int count) {
+  const __m256d divisor = _mm256_set1_pd(d);
+  int t = 0;
+  for (; t + 4 <= count; t += 4) {
+    _mm256_storeu_pd(over + t, _mm256_div_pd(_mm256_loadu_pd(from + t), divisor));
+  }
+  for (; t < count; ++t) over[t] = from[t] / d;
+}
+
+// The updates of two pivots in a row, own and own + width (whose row has taken
+// the first pivot's update), on the rows after them: l and m are their rows
+// over their pivots, reaching `reach` and `nextReach` entries beyond them.  A
+// row takes both in one pass, each entry the first pivot's update, then the
+// second's, each as SubtractAvx2 makes it: the same bits as the two pivots one
+// after the other, with half the rows' loads and stores.
+__attribute__((target("avx2,fma"))) void EliminateBandPairAvx2(double* own, std::size_t width,
+                                                               const double* l, int reach,
+                                                               const double* m, int nextReach) {
+  const double* next = own + width;
+  for (int s = 2; s <= nextReach + 1; ++s) {
+    double* row = own + static_cast<std::size_t>(s) * width;
+    const double f = s <= reach ? own[s] : 0;
+    const double g = next[s - 1];
+    const int firstCount = s <= reach ? reach - s + 1 : 0;
+    const int secondCount = nextReach - s + 2;  // never fewer than firstCount
+    const double* first = l + s;
+    const double* second = m + (s - 1);
+    if (f == 0 || g == 0) {
+      if (f != 0) SubtractAvx2(row, first, f, firstCount);
+      if (g != 0) SubtractAvx2(row, second, g, secondCount);
+      continue;
+    }
+    const __m256d fs = _mm256_set1_pd(f), gs = _mm256_set1_pd(g);
+    int t = 0;
+    for (; t + 4 <= firstCount; t += 4) {
+      __m256d x = _mm256_loadu_pd(row + t);
+      x = _mm256_fnmadd_pd(fs, _mm256_loadu_pd(first + t), x);
+      x = _mm256_fnmadd_pd(gs, _mm256_loadu_pd(second + t), x);
+      _mm256_storeu_pd(row + t, x);
+    }
+    // The first pivot's last entries, then the second's from here on, in the
+    // fours and the single entries the second's own pass would make.
+    for (int u = t; u < firstCount; ++u) row[u] -= f * first[u];
+    SubtractAvx2(row + t, second + t, g, secondCount - t);
+  }
+}
+#endif
+
+// What the processor can do does not change while the program runs.
+bool HasAvx2() {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return avx2;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+Factorization BandFactor::Factorize(const SparseStiffness& matrix, double pivotFraction) {
+  size_ = matrix.Size();
+  band_ = matrix.band;
+  const auto width = At(band_ + 1);
+  // Zeroed by all threads at once: the first touch of a large band's pages
+  // costs as much as its factorization.
+  const std::size_t count = At(size_) * width;
+  rows_.reset(new double[count]);
+  constexpr std::size_t kZeroed = std::size_t{1} << 16;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (count > 4 * kZeroed)
+#endif
+  for (std::size_t from = 0; from < count; from += kZeroed) {
+    std::fill(rows_.get() + from, rows_.get() + std::min(count, from + kZeroed), 0.0);
+  }
+  pivot_.assign(At(size_), 0.0);
+  const SparseStiffness::Matrix& upper = matrix.upper;
+  for (SparseStiffness::Index column = 0; column < upper.outerSize(); ++column) {
+    for (SparseStiffness::Matrix::InnerIterator it(upper, column); it; ++it) {
+      rows_[At(static_cast<int>(it.row())) * width + At(static_cast<int>(column - it.row()))] =
+          it.value();
+    }
+  }
+  std::vector<double> diagonal(At(size_));
+  for (int k = 0; k < size_; ++k) diagonal[At(k)] = rows_[At(k) * width];
+  std::vector<double> l(width), m(width);
+  const bool avx2 = HasAvx2();
+  // The same test as the minimum degree order's, pivot by pivot in order; then
+  // the row over its pivot into `over`.
+  auto take = [&](int k, std::vector<double>& over) -> std::optional<Factorization> {
+    const double* own = &rows_[At(k) * width];
+    const double d = own[0];
+    const int equation = matrix.equation[At(k)];
+    if (!std::isfinite(d)) return Factorization{Factorization::Status::NotFinite, equation};
+    if (diagonal[At(k)] == 0 || d < 0 || d <= pivotFraction * diagonal[At(k)]) {
+      return Factorization{Factorization::Status::Mechanism, equation};
+    }
+    pivot_[At(k)] = d;
+    const int reach = std::min(band_, size_ - 1 - k);
+#if defined(__x86_64__)
+    if (avx2) {
+      DivideAvx2(own + 1, d, &over[1], reach);
+      return std::nullopt;
+    }
+#endif
+    for (int t = 1; t <= reach; ++t) over[At(t)] = own[t] / d;
+    return std::nullopt;
+  };
+  for (int k = 0; k < size_;) {
+    double* own = &rows_[At(k) * width];
+    if (const auto failed = take(k, l)) return *failed;
+    const int reach = std::min(band_, size_ - 1 - k);
+#if defined(__x86_64__)
+    if (avx2 && k + 1 < size_) {
+      // Two pivots at a time: the next row takes this pivot's update and
+      // becomes the next pivot, and the rows after them take both.  (The last
+      // pivot alone reaches no row.)
+      double* next = own + width;
+      if (own[1] != 0) SubtractAvx2(next, &l[1], own[1], reach);
+      if (const auto failed = take(k + 1, m)) return *failed;
+      const int nextReach = std::min(band_, size_ - 2 - k);
+      EliminateBandPairAvx2(own, width, l.data(), reach, m.data(), nextReach);
+      for (int t = 1; t <= reach; ++t) own[t] = l[At(t)];
+      for (int t = 1; t <= nextReach; ++t) next[t] = m[At(t)];
+      k += 2;
+      continue;
+    }
+#endif
+    EliminateBandPivotSse(own, width, l.data(), reach);
+    for (int t = 1; t <= reach; ++t) own[t] = l[At(t)];
+    ++k;
+  }
+  return {};
+}
+
+void BandFactor::Solve(Eigen::VectorXd& x) const {
+  const auto width = At(band_ + 1);
+  for (int k = 0; k < size_; ++k) {
+    const double* own = &rows_[At(k) * width];
+    const double xk = x[k];
+    const int reach = std::min(band_, size_ - 1 - k);
+    for (int t = 1; t <= reach; ++t) x[k + t] -= own[t] * xk;
+  }
+  for (int k = 0; k < size_; ++k) x[k] /= pivot_[At(k)];
+  for (int k = size_ - 1; k >= 0; --k) {
+    const double* own = &rows_[At(k) * width];
+    const int reach = std::min(band_, size_ - 1 - k);
+    double sum = x[k];
+    for (int t = 1; t <= reach; ++t) sum -= own[t] * x[k + t];
+    x[k] = sum;
+  }
+}
+
+}  // namespace truss

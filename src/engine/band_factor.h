@@ -1,0 +1,32 @@
+// LDL^T of a stiffness whose equations stand in a banded order, in the band's own
+// dense rows, with AVX2 where the processor has it: the factorization of a long
+// narrow structure.  Reads the assembled matrix only; nothing of bars or nodes.
+#pragma once
+
+#include <Eigen/Core>
+#include <memory>
+#include <vector>
+
+#include "engine/sparse_stiffness.h"
+#include "engine/stiffness_factor.h"
+
+namespace truss {
+
+class BandFactor {
+ public:
+  // With the same pivot test, pivot by pivot in order, as the minimum degree
+  // order's factorization (see stiffness_factor.h); matrix.band >= 0.
+  Factorization Factorize(const SparseStiffness& matrix, double pivotFraction);
+  // Solves in place after a Rigid factorization; x in the matrix's order.
+  void Solve(Eigen::VectorXd& x) const;
+
+ private:
+  // Row k holds the entries (k, k..k + band) of the upper triangle, then of L^T
+  // beside the pivot.
+  int size_ = 0;
+  int band_ = 0;
+  std::unique_ptr<double[]> rows_;
+  std::vector<double> pivot_;
+};
+
+}  // namespace truss
