@@ -3,6 +3,16 @@
 # links the layers the list says it may use.  Sources are found by glob, so a
 # new module needs no edit here, and a new layer is a new line of the list.
 #
+# The sources include the program's headers by their path in src/ ("engine/
+# analyse.h"), and a layer's include folder holds only the folders of the layers
+# it may use: layer-include/engine in the build folder has the links base,
+# model and engine to those of src/, layer-include/platform_sdl has base,
+# console and platform/sdl.  An include of a layer above, quoted or in angle
+# brackets, is then a file that is not found, and the build stops there.  (A
+# quoted include is looked for beside the including file first, where no layer
+# has a folder of another layer's name.)  A program or test gets the include
+# folders of the layers it links.
+#
 #   truss_layers([LEAVE_OUT_LAYERS folder...] [LEAVE_OUT folder/file.cpp...])
 #
 # builds every layer but those of LEAVE_OUT_LAYERS, those whose folder does not
@@ -66,8 +76,20 @@ function(truss_layer folder uses leave_out)
       list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${file})
     endif()
   endforeach()
+  # Made anew at each configuration, so that a use taken out of the list goes.
+  # (The removal takes the links, not what they point to.)
+  string(REPLACE "/" "_" id "${folder}")
+  set(root ${CMAKE_BINARY_DIR}/layer-include/${id})
+  file(REMOVE_RECURSE ${root})
+  foreach(visible IN LISTS uses ITEMS ${folder})
+    get_filename_component(parent ${root}/${visible} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${visible} ${root}/${visible} SYMBOLIC)
+  endforeach()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>
+  # Installed, the headers of the layers are in one folder (include/truss/base,
+  # include/truss/model, ...).
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${root}>
                                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/truss>)
   foreach(used IN LISTS uses)
     truss_layer_target(${used} used_name)
