@@ -1,7 +1,8 @@
 # The program in the browser, built with emscripten (make web): the layers of the
 # interactive program and the browser's front end, in one page with its script
-# and its WebAssembly.  Nothing here downloads: Eigen's headers come from the
-# Debian package, and the page stores its files in the browser (IndexedDB).
+# and its WebAssembly.  Nothing here downloads: Eigen's and the JSON library's
+# headers come from the Debian packages, and the page stores its files in the
+# browser (IndexedDB).
 
 # The program's ends unwind by exception, and the waits for a key yield to the
 # browser by Asyncify: both must be on in every object.
@@ -12,6 +13,17 @@ find_path(TRUSS_EIGEN_INCLUDE Eigen/SparseCholesky PATHS /usr/include/eigen3 NO_
           REQUIRED)
 add_library(truss_eigen INTERFACE)
 target_include_directories(truss_eigen SYSTEM INTERFACE ${TRUSS_EIGEN_INCLUDE})
+# The JSON library's headers are in /usr/include itself, which must not be an
+# include folder here (its C library would hide the browser's): a folder in the
+# build holds a link to theirs alone.
+find_path(TRUSS_NLOHMANN_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
+          REQUIRED)
+set(TRUSS_NLOHMANN_JSON_LINKED ${CMAKE_BINARY_DIR}/nlohmann-json-include)
+file(MAKE_DIRECTORY ${TRUSS_NLOHMANN_JSON_LINKED})
+file(CREATE_LINK ${TRUSS_NLOHMANN_JSON_INCLUDE}/nlohmann ${TRUSS_NLOHMANN_JSON_LINKED}/nlohmann
+     SYMBOLIC)
+add_library(truss_nlohmann_json INTERFACE)
+target_include_directories(truss_nlohmann_json SYSTEM INTERFACE ${TRUSS_NLOHMANN_JSON_LINKED})
 
 # The layers of the interactive program and the browser's front end: neither
 # truss-solve's report (nor with it the public face) nor the SDL window.  Of the
@@ -21,6 +33,7 @@ target_include_directories(truss_eigen SYSTEM INTERFACE ${TRUSS_EIGEN_INCLUDE})
 truss_layers(LEAVE_OUT_LAYERS report platform/sdl
              LEAVE_OUT console/screen_dump.cpp base/json_number.cpp model/json_document.cpp
                        model/model_reader.cpp model/model_cases_reader.cpp model/model_writer.cpp)
+target_link_libraries(truss_model PUBLIC truss_nlohmann_json)
 target_link_libraries(truss_engine PUBLIC truss_eigen)
 
 set(TRUSS_WEB_DIR ${CMAKE_BINARY_DIR}/web)
