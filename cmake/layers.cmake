@@ -10,8 +10,9 @@
 # console and platform/sdl.  An include of a layer above, quoted or in angle
 # brackets, is then a file that is not found, and the build stops there.  (A
 # quoted include is looked for beside the including file first, where no layer
-# has a folder of another layer's name.)  A program or test gets the include
-# folders of the layers it links.
+# has a folder of another layer's name.)  The headers are compiled alone too, so
+# that this holds for a header that none of its layer's sources includes.  A
+# program or test gets the include folders of the layers it links.
 #
 #   truss_layers([LEAVE_OUT_LAYERS folder...] [LEAVE_OUT folder/file.cpp...])
 #
@@ -96,6 +97,24 @@ function(truss_layer folder uses leave_out)
     target_link_libraries(${name} PUBLIC ${used_name})
   endforeach()
   truss_target_options(${name})
+
+  # Each header compiled alone as the layer's sources are (the objects of
+  # truss_LAYER_headers, linked into nothing): an include in a header that no
+  # source of the layer includes is held to the layer's uses as well, and every
+  # header brings what it needs.
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.h)
+  set(alone "")
+  foreach(header IN LISTS headers)
+    get_filename_component(header_name ${header} NAME)
+    set(source ${CMAKE_BINARY_DIR}/layer-headers/${id}/${header_name}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${folder}/${header_name}\"\n")
+    list(APPEND alone ${source})
+  endforeach()
+  if(alone)
+    add_library(${name}_headers OBJECT ${alone})
+    target_link_libraries(${name}_headers PRIVATE ${name})
+    truss_target_options(${name}_headers)
+  endif()
 endfunction()
 
 function(truss_layers)
