@@ -1,7 +1,8 @@
 # The program in the browser, built with emscripten (make web): the layers of the
 # interactive program and the browser's front end, in one page with its script
-# and its WebAssembly.  Nothing here downloads: Eigen's headers come from the
-# Debian package, and the page stores its files in the browser (IndexedDB).
+# and its WebAssembly.  Nothing here downloads: Eigen's and the JSON library's
+# headers come from the Debian packages, and the page stores its files in the
+# browser (IndexedDB).
 
 # The program's ends unwind by exception, and the waits for a key yield to the
 # browser by Asyncify: both must be on in every object.
@@ -12,20 +13,28 @@ find_path(TRUSS_EIGEN_INCLUDE Eigen/SparseCholesky PATHS /usr/include/eigen3 NO_
           REQUIRED)
 add_library(truss_eigen INTERFACE)
 target_include_directories(truss_eigen SYSTEM INTERFACE ${TRUSS_EIGEN_INCLUDE})
+# The JSON library's headers are in /usr/include itself, which must not be an
+# include folder here (its C library would hide the browser's): a folder in the
+# build holds a link to theirs alone.
+find_path(TRUSS_NLOHMANN_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
+          REQUIRED)
+set(TRUSS_NLOHMANN_JSON_LINKED ${CMAKE_BINARY_DIR}/nlohmann-json-include)
+file(MAKE_DIRECTORY ${TRUSS_NLOHMANN_JSON_LINKED})
+file(CREATE_LINK ${TRUSS_NLOHMANN_JSON_INCLUDE}/nlohmann ${TRUSS_NLOHMANN_JSON_LINKED}/nlohmann
+     SYMBOLIC)
+add_library(truss_nlohmann_json INTERFACE)
+target_include_directories(truss_nlohmann_json SYSTEM INTERFACE ${TRUSS_NLOHMANN_JSON_LINKED})
 
-# The JSON models (their reader and writer, the shortest number text) are not
-# part of the page, whose standard library has no floating-point to_chars.
-truss_layer(truss_base base LEAVE_OUT json_number.cpp)
-# The screen's PNG (truss-play's) is not part of the page.
-truss_layer(truss_console console truss_base LEAVE_OUT screen_dump.cpp)
-truss_layer(truss_model model truss_base LEAVE_OUT json_document.cpp model_reader.cpp
-            model_cases_reader.cpp
-            model_writer.cpp)
-truss_layer(truss_draw draw truss_base truss_console truss_model)
-truss_layer(truss_engine engine truss_base truss_model truss_eigen)
-truss_layer(truss_screens screens truss_base truss_console truss_model truss_draw truss_engine)
-truss_layer(truss_program program truss_screens)
-truss_layer(truss_platform_web platform/web truss_base truss_console)
+# The layers of the interactive program and the browser's front end: neither
+# truss-solve's report (nor with it the public face) nor the SDL window.  Of the
+# console the screen's PNG (truss-play's) is not part of the page, nor are the
+# JSON models (their reader and writer, the shortest number text), since the
+# page's standard library has no floating-point to_chars.
+truss_layers(LEAVE_OUT_LAYERS report platform/sdl
+             LEAVE_OUT console/screen_dump.cpp base/json_number.cpp model/json_document.cpp
+                       model/model_reader.cpp model/model_cases_reader.cpp model/model_writer.cpp)
+target_link_libraries(truss_model PUBLIC truss_nlohmann_json)
+target_link_libraries(truss_engine PUBLIC truss_eigen)
 
 set(TRUSS_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 file(GLOB TRUSS_WEB_EXAMPLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.kce)

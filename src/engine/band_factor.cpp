@@ -132,7 +132,7 @@ Factorization BandFactor::Factorize(const SparseStiffness& matrix, double pivotF
   std::vector<double> diagonal(At(size_));
   for (int k = 0; k < size_; ++k) diagonal[At(k)] = rows_[At(k) * width];
   std::vector<double> l(width), m(width);
-  const bool avx2 = HasAvx2();
+  [[maybe_unused]] const bool avx2 = HasAvx2();  // read only on x86-64
   // The same test as the minimum degree order's, pivot by pivot in order; then
   // the row over its pivot into `over`.
   auto take = [&](int k, std::vector<double>& over) -> std::optional<Factorization> {

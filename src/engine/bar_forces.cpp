@@ -16,8 +16,9 @@ std::size_t At(int index) {
   return static_cast<std::size_t>(index);
 }
 
-// Above this many bars the loops over the bars run on several threads.
-constexpr int kThreadedBars = 16384;
+// Above this many bars the loops over the bars run on several threads (without
+// OpenMP the loops run on one and the count is not read).
+[[maybe_unused]] constexpr int kThreadedBars = 16384;
 
 // Element displacements x1, y1, x2, y2 of a bar (ends in the bar table's order).
 void ElementDisplacements(const NodeTable& nodes, int bar, const std::vector<double>& ux,

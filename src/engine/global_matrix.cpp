@@ -1,16 +1,12 @@
-// The storage of the augmented global matrix: one anonymous private mapping whose
-// pages the system gives as zeros and commits only when written.  (In the
-// browser the mapping is memory taken and cleared at once.)
-
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <unistd.h>
+// The storage of the augmented global matrix: one block of base/memory_map.h,
+// whose pages the system gives as zeros and commits only when written.
 
 #include <cstring>
 #include <limits>
 #include <utility>
 
 #include "base/fault.h"
+#include "base/memory_map.h"
 #include "engine/solver.h"
 
 namespace truss {
@@ -28,46 +24,16 @@ bool MatrixBytes(int dofCount, std::size_t& bytes) {
   return !__builtin_mul_overflow(entries, sizeof(float), &bytes);
 }
 
-// Whether the machine can give `bytes` of memory at all: no more than it has and
-// no more than the process may map.
-bool MachineCanGive(std::size_t bytes) {
-#ifdef __EMSCRIPTEN__
-  // In the browser the memory grows on demand up to the page's limit, which the
-  // system's page count does not tell (it counts what has grown so far); a
-  // mapping beyond the limit fails as such.
-  (void)bytes;
-  return true;
-#else
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGE_SIZE);
-  if (pages > 0 && pageSize > 0) {
-    std::size_t physical = 0;
-    if (!__builtin_mul_overflow(static_cast<std::size_t>(pages), static_cast<std::size_t>(pageSize),
-                                &physical) &&
-        bytes > physical) {
-      return false;
-    }
-  }
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      bytes > static_cast<std::size_t>(limit.rlim_cur)) {
-    return false;
-  }
-  return true;
-#endif
-}
-
-float* MapZeroed(std::size_t bytes) {
-  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (memory == MAP_FAILED) throw Fault("Out of memory");
-  return static_cast<float*>(memory);
+float* MapMatrix(std::size_t bytes) {
+  void* block = MapZeroed(bytes);
+  if (block == nullptr) throw Fault("Out of memory");
+  return static_cast<float*>(block);
 }
 
 }  // namespace
 
 void GlobalMatrix::Release() noexcept {
-  if (data_ != nullptr) munmap(data_, bytes_);
+  UnmapZeroed(data_, bytes_);
   data_ = nullptr;
   bytes_ = 0;
 }
@@ -86,7 +52,7 @@ void GlobalMatrix::Create(int dofCount) {
   rowLast_.clear();
   columnLast_.clear();
   dofCount_ = 0;
-  data_ = MapZeroed(bytes);
+  data_ = MapMatrix(bytes);
   bytes_ = bytes;
   dofCount_ = dofCount;
   const auto slots = static_cast<std::size_t>(dofCount) + 2;
@@ -101,7 +67,7 @@ GlobalMatrix::GlobalMatrix(const GlobalMatrix& other)
       rowLast_(other.rowLast_),
       columnLast_(other.columnLast_) {
   if (other.data_ != nullptr) {
-    data_ = MapZeroed(other.bytes_);
+    data_ = MapMatrix(other.bytes_);
     bytes_ = other.bytes_;
     std::memcpy(data_, other.data_, bytes_);
   }
