@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "engine/factorization.h"
 #include "engine/solver.h"
-#include "engine/sparse_stiffness.h"
-#include "engine/stiffness_factor.h"
 #include "model/node_table.h"
 #include "model/structure.h"
+#include "model/written_values.h"
 
 namespace truss {
+
+struct SparseStiffness;
 
 // The results of the double-precision solve, laid out like the program's: a
 // displacement per equation (entry 0 = supported = 0) and per bar 1..n its

@@ -7,10 +7,11 @@
 
 #include <vector>
 
+#include "engine/factorization.h"
 #include "engine/solver.h"
-#include "engine/stiffness_factor.h"
 #include "model/node_table.h"
 #include "model/structure.h"
+#include "model/written_values.h"
 
 namespace truss {
 

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "base/fault.h"
+#include "engine/factorization.h"
 #include "engine/solver.h"
-#include "engine/stiffness_factor.h"
 #include "model/node_table.h"
 #include "model/structure.h"
 
