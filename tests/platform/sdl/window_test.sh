@@ -33,7 +33,7 @@ truss=$1
 play=$2
 shift 2
 set -f  # key tokens such as "*" must not be expanded as file names
-close_window="$(cd "$(dirname "$0")" && pwd)/support/close_window.py"
+close_window="$(cd "$(dirname "$0")/../.." && pwd)/support/close_window.py"
 
 # Presses the key a token stands for, or types the token's characters.
 press() {
