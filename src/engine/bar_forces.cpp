@@ -34,6 +34,30 @@ double StrainOf(const std::vector<double>* strain, int bar) {
   return strain == nullptr ? 0.0 : (*strain)[At(bar)];
 }
 
+// `each(bar, element, e)` for every bar with its geometry in double and its
+// element displacements, on several threads for many bars; Fault "Division by
+// zero" after them for a bar of zero length.
+template <typename Each>
+void ForEachBar(const BarTable& bars, const NodeTable& nodes, const SolverTables& numbering,
+                const WrittenValues* written, const std::vector<double>& ux,
+                const std::vector<double>& uy, Each each) {
+  bool zeroLength = false;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
+#endif
+  for (int bar = 1; bar <= bars.n; ++bar) {
+    DoubleBar element;
+    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) {
+      zeroLength = true;
+      continue;
+    }
+    double e[4];
+    ElementDisplacements(nodes, bar, ux, uy, e);
+    each(bar, element, e);
+  }
+  if (zeroLength) throw Fault("Division by zero");  // outside the threads
+}
+
 }  // namespace
 
 BarResults DoubleBarForces(const BarTable& bars, const NodeTable& nodes,
@@ -46,31 +70,20 @@ BarResults DoubleBarForces(const BarTable& bars, const NodeTable& nodes,
   r.u1.assign(slots, 0.0);
   r.u2.assign(slots, 0.0);
   r.force.assign(slots, 0.0);
-  bool zeroLength = false;
-#ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
-#endif
-  for (int bar = 1; bar <= bars.n; ++bar) {
-    DoubleBar element;
-    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) {
-      zeroLength = true;
-      continue;
-    }
-    double e[4];
-    ElementDisplacements(nodes, bar, ux, uy, e);
-    double u1 = element.cosine * e[0] + element.sine * e[1];
-    double u2 = element.cosine * e[2] + element.sine * e[3];
-    // Cosine and sine follow the bar's left-to-right orientation: u1 belongs to
-    // the bar's left end, and the lengthening is u2 - u1.
-    if (element.reversed) std::swap(u1, u2);
-    const double free = StrainOf(strain, bar);
-    r.length[At(bar)] = element.length;
-    r.u1[At(bar)] = u1;
-    r.u2[At(bar)] = u2;
-    r.force[At(bar)] =
-        free == 0 ? (u2 - u1) * element.k : element.k * ((u2 - u1) - free * element.length);
-  }
-  if (zeroLength) throw Fault("Division by zero");  // outside the threads
+  ForEachBar(bars, nodes, numbering, written, ux, uy,
+             [&](int bar, const DoubleBar& element, const double e[4]) {
+               double u1 = element.cosine * e[0] + element.sine * e[1];
+               double u2 = element.cosine * e[2] + element.sine * e[3];
+               // Cosine and sine follow the bar's left-to-right orientation: u1
+               // belongs to the bar's left end, and the lengthening is u2 - u1.
+               if (element.reversed) std::swap(u1, u2);
+               const double free = StrainOf(strain, bar);
+               r.length[At(bar)] = element.length;
+               r.u1[At(bar)] = u1;
+               r.u2[At(bar)] = u2;
+               r.force[At(bar)] = free == 0 ? (u2 - u1) * element.k
+                                            : element.k * ((u2 - u1) - free * element.length);
+             });
   return r;
 }
 
@@ -81,35 +94,24 @@ NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
   // Each bar's forces on its two ends, on several threads for many bars.
   const std::size_t slots = At(bars.n + 1);
   std::vector<std::array<double, 4>> ends(slots);
-  bool zeroLength = false;
-#ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
-#endif
-  for (int bar = 1; bar <= bars.n; ++bar) {
-    DoubleBar element;
-    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) {
-      zeroLength = true;
-      continue;
-    }
-    double e[4];
-    ElementDisplacements(nodes, bar, ux, uy, e);
-    std::array<double, 4>& end = ends[At(bar)];
-    end = {0, 0, 0, 0};
-    for (int a = 0; a < 4; ++a) {
-      for (int b = 0; b < 4; ++b) end[At(a)] += ElementStiffness(element, a, b) * e[b];
-    }
-    if (const double free = StrainOf(strain, bar); free != 0) {
-      // The free strain's force k * strain * L pulls the ends apart less: the
-      // left end's need grows by it along the bar, the right end's shrinks.
-      const double held = element.k * free * element.length;
-      const double s1 = element.reversed ? -1 : 1;  // end 1 the left end
-      end[0] += s1 * held * element.cosine;
-      end[1] += s1 * held * element.sine;
-      end[2] -= s1 * held * element.cosine;
-      end[3] -= s1 * held * element.sine;
-    }
-  }
-  if (zeroLength) throw Fault("Division by zero");  // outside the threads
+  ForEachBar(bars, nodes, numbering, written, ux, uy,
+             [&](int bar, const DoubleBar& element, const double e[4]) {
+               std::array<double, 4>& end = ends[At(bar)];
+               end = {0, 0, 0, 0};
+               for (int a = 0; a < 4; ++a) {
+                 for (int b = 0; b < 4; ++b) end[At(a)] += ElementStiffness(element, a, b) * e[b];
+               }
+               if (const double free = StrainOf(strain, bar); free != 0) {
+                 // The free strain's force k * strain * L pulls the ends apart less: the
+                 // left end's need grows by it along the bar, the right end's shrinks.
+                 const double held = element.k * free * element.length;
+                 const double s1 = element.reversed ? -1 : 1;  // end 1 the left end
+                 end[0] += s1 * held * element.cosine;
+                 end[1] += s1 * held * element.sine;
+                 end[2] -= s1 * held * element.cosine;
+                 end[3] -= s1 * held * element.sine;
+               }
+             });
   // Each node's sums in the order of its bars' numbers: the bits of one pass
   // over the bars adding each to its two nodes.
   NodeForces forces;
