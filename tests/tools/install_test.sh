@@ -126,10 +126,11 @@ else
   fail "$png is missing"
 fi
 
-# The examples, each as in the source.
+# The examples, each as in the source: the structure files, the JSON models and
+# the C++ program built against the library.
 installed_examples="$prefix/share/truss/examples"
-for example in "$source"/examples/*.kce; do
-  name=$(basename "$example")
+for example in "$source"/examples/*.kce "$source"/examples/*.json "$source"/examples/cpp/*; do
+  name=${example#"$source"/examples/}
   cmp -s "$example" "$installed_examples/$name" || fail "$installed_examples/$name is missing or differs"
 done
 
