@@ -175,14 +175,28 @@ Document ParseDocument(const std::string& text) {
   return std::move(builder.Result());
 }
 
-void CheckObject(const Json& value, const std::string& path,
-                 std::initializer_list<std::string_view> known) {
+namespace {
+
+template <typename Names>
+void CheckMembers(const Json& value, const std::string& path, const Names& known) {
   if (!value.is_object()) throw ModelFault(path, "must be an object");
   for (auto member = value.begin(); member != value.end(); ++member) {
     if (std::find(known.begin(), known.end(), member.key()) == known.end()) {
       throw ModelFault(Member(path, member.key()), "unknown member");
     }
   }
+}
+
+}  // namespace
+
+void CheckObject(const Json& value, const std::string& path,
+                 std::initializer_list<std::string_view> known) {
+  CheckMembers(value, path, known);
+}
+
+void CheckObject(const Json& value, const std::string& path,
+                 const std::vector<std::string_view>& known) {
+  CheckMembers(value, path, known);
 }
 
 const Json* Find(const Json& object, const char* key) {

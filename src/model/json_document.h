@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "model/structure_model.h"
 
@@ -50,6 +51,8 @@ Document ParseDocument(const std::string& text);
 // An object of only the members named.
 void CheckObject(const Json& value, const std::string& path,
                  std::initializer_list<std::string_view> known);
+void CheckObject(const Json& value, const std::string& path,
+                 const std::vector<std::string_view>& known);
 const Json* Find(const Json& object, const char* key);
 const Json& Required(const Json& object, const std::string& path, const char* key);
 const Json& List(const Json& value, const std::string& path);

@@ -39,7 +39,7 @@ void ModelReader::ReadCases(const Json& list) {
     }
     if (modelCase.selfWeight) {
       for (std::size_t i = 0; i < bars_.size(); ++i) {
-        if (!bars_[i].density) {
+        if (!bars_[i].properties[BarPropertyIndex("density")]) {
           throw ModelFault(Member(Element("bars", i), "density"),
                            "missing, and no default, for the self weight of " + at);
         }
@@ -117,7 +117,7 @@ void ModelReader::ReadTemperature(const Json& list, const std::string& path,
       throw ModelFault(barPath, "bar " + std::to_string(temperature.bar) +
                                     " already has a temperature change in this case");
     }
-    if (!bars_[At(temperature.bar - 1)].alpha) {
+    if (!bars_[At(temperature.bar - 1)].properties[BarPropertyIndex("alpha")]) {
       throw ModelFault(Member(Element("bars", At(temperature.bar - 1)), "alpha"),
                        "missing, and no default, for the temperature change of " + casePath);
     }

@@ -52,17 +52,25 @@ Dual ModelReader::SingleNumber(const Json& value, const std::string& path) const
   return {number, nearest != singles_.end() ? nearest->second : value.get<float>()};
 }
 
+std::vector<std::string_view> ModelReader::WithProperties(std::vector<std::string_view> known) {
+  for (const BarProperty& property : kBarProperties) known.push_back(property.key);
+  return known;
+}
+
+void ModelReader::ReadProperties(const Json& object, const std::string& path,
+                                 std::array<std::optional<double>, kBarPropertyCount>& properties) {
+  for (std::size_t k = 0; k < kBarPropertyCount; ++k) {
+    const char* key = kBarProperties[k].key;
+    if (const Json* given = Find(object, key)) properties[k] = Number(*given, Member(path, key));
+  }
+}
+
 void ModelReader::ReadDefaults(const Json& defaults) {
   const std::string path = "defaults";
-  CheckObject(defaults, path, {"E", "A", "density", "alpha"});
+  CheckObject(defaults, path, WithProperties({"E", "A"}));
   if (const Json* e = Find(defaults, "E")) defaults_.E = SingleNumber(*e, Member(path, "E"));
   if (const Json* a = Find(defaults, "A")) defaults_.A = SingleNumber(*a, Member(path, "A"));
-  if (const Json* density = Find(defaults, "density")) {
-    defaults_.density = Number(*density, Member(path, "density"));
-  }
-  if (const Json* alpha = Find(defaults, "alpha")) {
-    defaults_.alpha = Number(*alpha, Member(path, "alpha"));
-  }
+  ReadProperties(defaults, path, defaults_.properties);
 }
 
 // Names unique, places distinct as the single-precision tables hold them (two
@@ -117,7 +125,7 @@ void ModelReader::ReadBars(const Json& list) {
   for (std::size_t k = 0; k < list.size(); ++k) {
     const std::string at = Element(path, k);
     const Json& entry = list[k];
-    CheckObject(entry, at, {"name", "from", "to", "E", "A", "density", "alpha"});
+    CheckObject(entry, at, WithProperties({"name", "from", "to", "E", "A"}));
     ModelBar bar;
     if (const Json* name = Find(entry, "name")) {
       bar.name = Name(*name, Member(at, "name"));
@@ -130,14 +138,8 @@ void ModelReader::ReadBars(const Json& list) {
     if (bar.to == bar.from) throw ModelFault(Member(at, "to"), "the same node as from");
     bar.E = StiffnessNumber(entry, at, "E", defaults_.E);
     bar.A = StiffnessNumber(entry, at, "A", defaults_.A);
-    bar.density = defaults_.density;
-    bar.alpha = defaults_.alpha;
-    if (const Json* density = Find(entry, "density")) {
-      bar.density = Number(*density, Member(at, "density"));
-    }
-    if (const Json* alpha = Find(entry, "alpha")) {
-      bar.alpha = Number(*alpha, Member(at, "alpha"));
-    }
+    bar.properties = defaults_.properties;
+    ReadProperties(entry, at, bar.properties);
     used[bar.from] = used[bar.to] = 1;
     bars_.push_back(bar);
   }
@@ -169,8 +171,9 @@ void ModelReader::NumberTheNodes() {
        {&values.x1, &values.y1, &values.x2, &values.y2, &values.E, &values.A}) {
     column->assign(At(n) + 1, 0.0);
   }
-  model_.density.assign(At(n) + 1, 0.0);
-  model_.alpha.assign(At(n) + 1, 0.0);
+  for (const BarProperty& property : kBarProperties) {
+    (model_.*property.values).assign(At(n) + 1, 0.0);
+  }
   model_.barNames.assign(At(n) + 1, "");
   for (std::size_t i = 1; i <= bars_.size(); ++i) {
     const ModelBar& bar = bars_[i - 1];
@@ -188,8 +191,9 @@ void ModelReader::NumberTheNodes() {
     table.y2[i] = to.y.single;
     table.E[i] = bar.E.single;
     table.A[i] = bar.A.single;
-    model_.density[i] = bar.density.value_or(0.0);
-    model_.alpha[i] = bar.alpha.value_or(0.0);
+    for (std::size_t k = 0; k < kBarPropertyCount; ++k) {
+      (model_.*kBarProperties[k].values)[i] = bar.properties[k].value_or(0.0);
+    }
     model_.barNames[i] = bar.name;
   }
   structure.defaultE = defaults_.E ? defaults_.E->single : table.E[1];

@@ -4,9 +4,11 @@
 // combinations in model_cases_reader.cpp.  Internal to the model layer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -34,12 +36,13 @@ struct ModelBar {
   std::string name;              // or empty
   std::size_t from = 0, to = 0;  // nodes by their place in the list
   Dual E, A;
-  std::optional<double> density, alpha;  // the bar's own, else the default
+  // By kBarProperties: the bar's own, else the default.
+  std::array<std::optional<double>, kBarPropertyCount> properties;
 };
 
 struct Defaults {
   std::optional<Dual> E, A;
-  std::optional<double> density, alpha;
+  std::array<std::optional<double>, kBarPropertyCount> properties;
 };
 
 // The first case's loads on one node in one direction: their sum (its float the
@@ -72,6 +75,11 @@ class ModelReader {
   Dual SingleNumber(const Json& value, const std::string& path) const;
 
   void ReadDefaults(const Json& defaults);
+  // The members `known` and those of kBarProperties.
+  static std::vector<std::string_view> WithProperties(std::vector<std::string_view> known);
+  // The bar properties an object gives, each as a number, where they are.
+  static void ReadProperties(const Json& object, const std::string& path,
+                             std::array<std::optional<double>, kBarPropertyCount>& properties);
 
   // Names unique, places distinct as the single-precision tables hold them (two
   // names at one place would become one node).

@@ -6,8 +6,11 @@
 // become one.  Plain data; nothing here solves.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,6 +100,29 @@ struct StructureModel {
   // The bar's name, or empty.
   std::string BarName(int bar) const;
 };
+
+// The bars' own numbers beyond E and A: each a member of a JSON model's bars and
+// of its defaults, read into the model's column of that name by this one table,
+// bar 0..n, 0 where neither the bar nor the defaults give one.  A new property
+// is its column above and its line here; the load or check that uses it reads
+// the column.
+struct BarProperty {
+  const char* key;
+  std::vector<double> StructureModel::*values;
+};
+inline constexpr BarProperty kBarProperties[] = {
+    {"density", &StructureModel::density},  // kg/m3, for the self weight
+    {"alpha", &StructureModel::alpha},      // 1/K, for a temperature change
+};
+inline constexpr std::size_t kBarPropertyCount = std::size(kBarProperties);
+
+// The place of the property `key` in kBarProperties.
+constexpr std::size_t BarPropertyIndex(std::string_view key) {
+  for (std::size_t k = 0; k < kBarPropertyCount; ++k) {
+    if (key == kBarProperties[k].key) return k;
+  }
+  return kBarPropertyCount;
+}
 
 // Whether the model is one case of nodal loads only, as a structure file and
 // the single-precision solve hold it.
