@@ -76,18 +76,27 @@ SolveReport Described(const StructureModel& m, Precision precision, int dofCount
   return report;
 }
 
-// No result may be infinite or not a number: that is an overflow.
+// No number of a report may be infinite or not a number: that is an
+// overflow.  The loads and a single-precision solve's results are written as
+// floats, so they must be finite as floats.
 void CheckFinite(const SolveReport& report) {
-  auto bad = [](double v) { return !std::isfinite(v); };
+  const bool single = report.precision == Precision::Single;
+  auto bad = [single](double v) {
+    return !std::isfinite(v) || (single && !std::isfinite(static_cast<float>(v)));
+  };
+  auto badFloat = [](float v) { return !std::isfinite(v); };
   for (const NodeReport& r : report.nodes) {
-    if (bad(r.ux) || bad(r.uy) || bad(r.rx) || bad(r.ry)) throw Fault("Overflow");
+    if (bad(r.ux) || bad(r.uy) || bad(r.rx) || bad(r.ry) || badFloat(r.loadX) ||
+        badFloat(r.loadY)) {
+      throw Fault("Overflow");
+    }
   }
   for (const BarReport& r : report.bars) {
     if (bad(r.length) || bad(r.force) || bad(r.u1) || bad(r.u2) || bad(r.stress)) {
       throw Fault("Overflow");
     }
   }
-  if (bad(report.residual)) throw Fault("Overflow");
+  if (!std::isfinite(report.residual)) throw Fault("Overflow");
 }
 
 // A case's or combination's double-precision results as a report.

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <istream>
+#include <new>
 #include <ostream>
+#include <stdexcept>
 
 #include "base/fault.h"
 #include "engine/model_solve.h"
@@ -79,6 +81,7 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
   const bool toFile = !request.output.empty();
   Destination destination(out, toFile);
   bool anyFailed = false;
+  bool broken = false;  // a writer stopped in the middle of its document
   if (format->make == nullptr) {
     anyFailed = !WriteModels(request, in, destination, err);
   } else {
@@ -105,14 +108,35 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
         err << NamedLines("no case or combination \"" + request.caseName + "\"\n", file, several);
         continue;
       }
-      if (!writer->Add(outcome, file)) anyFailed = true;
+      // Results too large to write are a failure of this input, told as the
+      // solve's are.
+      try {
+        if (!writer->Add(outcome, file)) anyFailed = true;
+      } catch (const std::bad_alloc&) {
+        anyFailed = broken = true;
+        err << NamedLines("Out of memory\n", file, several);
+      } catch (const std::length_error&) {
+        anyFailed = broken = true;
+        err << NamedLines("Out of memory\n", file, several);
+      }
       err << NamedLines(WarningLines(outcome), file, several);
     }
-    if (!writer->Finish()) anyFailed = true;
+    try {
+      if (!writer->Finish()) anyFailed = true;
+    } catch (const std::bad_alloc&) {
+      anyFailed = broken = true;
+      err << "Out of memory\n";
+    }
   }
   bool written = true;
-  if (toFile && !destination.Text().empty()) {
-    written = WriteOutput(request.output, destination.Text(), err);
+  // A document a writer could not finish goes to no output file.
+  if (toFile && !broken && !destination.Text().empty()) {
+    try {
+      written = WriteOutput(request.output, destination.Text(), err);
+    } catch (const std::bad_alloc&) {
+      err << "Out of memory\n";
+      written = false;
+    }
   }
   out.flush();
   if (!out) {

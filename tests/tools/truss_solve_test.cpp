@@ -623,5 +623,46 @@ TEST(TrussSolveOutput, SingleIsTheProgramsSolveBitForBitWithCheckedFigures) {
   }
 }
 
+// With too little memory a run ends with "Out of memory" and status 1, wherever
+// the memory runs out (reading, solving or writing the results), or it succeeds;
+// it never stops by a signal.  Under the sanitizers, which reserve far more
+// address space than any limit here, there is nothing to try.
+TEST(TrussSolveMemory, TooLittleMemoryIsToldWhereverItRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow memory takes more than the limits tried";
+#else
+  const TestFolder dir("truss_solve_memory");
+  const std::string file = Write(dir / "lattice.kce", StructureFileFor(Lattice(250, 25)));
+  const std::string program = (fs::path(TRUSS_BINARY_DIR) / "truss-solve").string();
+  int failed = 0, solved = 0;
+  // Steps of 1 MB from too little to more than enough (below 16 MB the
+  // program's libraries do not load): some limit falls in each phase of the
+  // run, the document held for the output file among them.
+  for (int megabytes = 16; megabytes <= 64; ++megabytes) {
+    for (const char* format : {"json", "csv"}) {
+      SCOPED_TRACE(std::to_string(megabytes) + " MB, " + format);
+      const std::string output = (dir / ("out-" + std::to_string(megabytes))).string();
+      const std::string script = "ulimit -v " + std::to_string(megabytes * 1024) +
+                                 "; OMP_NUM_THREADS=1 exec " + ShellQuoted(program) + " --format " +
+                                 format + " --output " + ShellQuoted(output) + " " +
+                                 ShellQuoted(file);
+      const ToolRun run =
+          RunTool("/bin/sh", {"-c", script}, dir, std::to_string(megabytes) + format);
+      ASSERT_NE(run.status, -1) << "stopped by a signal: " << run.err.substr(0, 400);
+      if (run.status == 0) {
+        ++solved;
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("Out of memory"), std::string::npos) << run.err.substr(0, 400);
+    }
+  }
+  // The limits reach from too little to enough.
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(solved, 0);
+#endif
+}
+
 }  // namespace
 }  // namespace truss::testing
