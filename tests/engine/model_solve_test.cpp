@@ -353,3 +353,53 @@ TEST(ModelSolve, ResultsAndMessagesNameTheModelsNodesAndBars) {
 
 }  // namespace
 }  // namespace truss
+
+namespace truss {
+namespace {
+
+// Numbers that are written as floats must be floats: a later case's load, a
+// combination's, or a single-precision solve's stress beyond single precision
+// stops the solve as an overflow instead of writing null.
+TEST(ModelSolve, ANumberBeyondSinglePrecisionIsAnOverflow) {
+  const std::string triangle = R"({"defaults": {"E": 2.1e11, "A": 0.001},
+    "nodes": [{"name": "A", "x": 0, "y": 0, "fix": "xy"}, {"name": "B", "x": 4, "y": 0, "fix": "y"},
+              {"name": "C", "x": 2, "y": 2}],
+    "bars": [{"from": "A", "to": "B"}, {"from": "B", "to": "C"}, {"from": "C", "to": "A"}],
+    "loadCases": [{"name": "small", "loads": [{"node": "C", "y": -1000}]},
+                  {"name": "huge", "loads": [{"node": "C", "y": LOAD}]}],
+    "combinations": [{"name": "both", "factors": {"small": FACTOR, "huge": 1}}]})";
+  auto model = [&](const std::string& load, const std::string& factor) {
+    std::string text = triangle;
+    text.replace(text.find("LOAD"), 4, load);
+    text.replace(text.find("FACTOR"), 6, factor);
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    InputKind kind;
+    Precision precision;
+    bool overflows;
+  };
+  std::string bigStress = ReadFile(kExamples / "three-bar.kce");
+  bigStress.replace(bigStress.find("-30000"), 6, "-3E+38");
+  const Case cases[] = {
+      {"a later case's load", model("-1e39", "1"), InputKind::Json, Precision::Double, true},
+      {"a combination's load", model("-3e38", "-3e38"), InputKind::Json, Precision::Double, true},
+      {"loads within floats", model("-3e37", "1"), InputKind::Json, Precision::Double, false},
+      {"a single stress", bigStress, InputKind::StructureFile, Precision::Single, true},
+  };
+  ASSERT_NE(ReadFile(kExamples / "three-bar.kce").find("-30000"), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome outcome = SolveInput(c.text, c.kind, c.precision);
+    EXPECT_EQ(outcome.Solved(), !c.overflows) << outcome.failure.message;
+    if (c.overflows) {
+      EXPECT_EQ(outcome.failure.message, "Overflow");
+      EXPECT_TRUE(outcome.diagnosis.has_value());  // the statics and warnings are still told
+    }
+  }
+}
+
+}  // namespace
+}  // namespace truss
