@@ -34,11 +34,24 @@ JsonDocument& Model::Impl::Edited() {
   return document;
 }
 
-Model::Model() : impl_(std::make_unique<Impl>()) {}
+std::string DocumentText(const JsonDocument& document, int indent) {
+  try {
+    return document.dump(indent);
+  } catch (const nlohmann::json::exception& error) {
+    throw ModelError("",
+                     std::string("a name or title that is not UTF-8 text (") + error.what() + ")");
+  }
+}
+
+// The inside of every model is a load case's owner, so that a case can hold it.
+Model::Model() : impl_(std::make_unique<LoadCase::Owner>()) {}
 Model::~Model() = default;
-Model::Model(const Model& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+Model::Model(const Model& other)
+    : impl_(std::make_unique<LoadCase::Owner>(static_cast<const LoadCase::Owner&>(*other.impl_))) {}
 Model& Model::operator=(const Model& other) {
-  if (this != &other) impl_ = std::make_unique<Impl>(*other.impl_);
+  if (this != &other) {
+    impl_ = std::make_unique<LoadCase::Owner>(static_cast<const LoadCase::Owner&>(*other.impl_));
+  }
   return *this;
 }
 Model::Model(Model&& other) noexcept = default;
@@ -88,7 +101,7 @@ int Model::AddBar(const std::string& from, const std::string& to, const BarPrope
 LoadCase Model::AddCase(const std::string& name) {
   JsonDocument& cases = impl_->Edited()["loadCases"];
   cases.push_back({{"name", name}});
-  return LoadCase(*this, cases.size() - 1);
+  return LoadCase(static_cast<LoadCase::Owner&>(*impl_), cases.size() - 1);
 }
 
 void Model::AddCombination(const std::string& name,
@@ -101,22 +114,22 @@ void Model::AddCombination(const std::string& name,
 }
 
 std::string Model::ToJson() const {
-  return impl_->document.dump(2) + "\n";
+  return DocumentText(impl_->document, 2) + "\n";
 }
 
 LoadCase& LoadCase::Load(const std::string& node, double x, double y) {
-  JsonDocument& c = model_->impl_->Edited()["loadCases"][index_];
+  JsonDocument& c = model_->Edited()["loadCases"][index_];
   c["loads"].push_back({{"node", node}, {"x", x}, {"y", y}});
   return *this;
 }
 
 LoadCase& LoadCase::SelfWeight() {
-  model_->impl_->Edited()["loadCases"][index_]["selfWeight"] = true;
+  model_->Edited()["loadCases"][index_]["selfWeight"] = true;
   return *this;
 }
 
 LoadCase& LoadCase::Temperature(int bar, double change) {
-  JsonDocument& c = model_->impl_->Edited()["loadCases"][index_];
+  JsonDocument& c = model_->Edited()["loadCases"][index_];
   c["temperature"].push_back({{"bar", bar}, {"change", change}});
   return *this;
 }
@@ -126,7 +139,7 @@ LoadCase& LoadCase::Settlement(const std::string& node, std::optional<double> x,
   JsonDocument settlement = {{"node", node}};
   PutOptional(settlement, "x", x);
   PutOptional(settlement, "y", y);
-  model_->impl_->Edited()["loadCases"][index_]["settlements"].push_back(std::move(settlement));
+  model_->Edited()["loadCases"][index_]["settlements"].push_back(std::move(settlement));
   return *this;
 }
 

@@ -21,6 +21,12 @@ struct Model::Impl {
   JsonDocument& Edited();
 };
 
+// A load case's model, by its inside, which a move of the model keeps.
+struct LoadCase::Owner : Model::Impl {};
+
+// The document's text; ModelError for a text of the model that is not UTF-8.
+std::string DocumentText(const JsonDocument& document, int indent = -1);
+
 const Model::Impl& ModelImpl(const Model& model);
 
 }  // namespace truss

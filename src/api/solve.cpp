@@ -21,7 +21,7 @@ StructureModel ModelToSolve(const Model::Impl& model) {
       Structure structure = ReadStructure(*model.structureFile);
       return ModelOfStructure(std::move(structure));
     }
-    return ReadStructureModel(model.document.dump());
+    return ReadStructureModel(DocumentText(model.document));
   } catch (const ModelFault& fault) {
     throw ModelError(fault.Where(), fault.Why());
   }
@@ -72,12 +72,12 @@ std::vector<std::string> Results::Names() const {
 CaseResults Results::Case(const std::string& name) const {
   const auto found = impl_->resultByName.find(name);
   if (found == impl_->resultByName.end()) throw Error("no case or combination \"" + name + "\"");
-  return CaseResults(*this, found->second);
+  return CaseResults(impl_, found->second);
 }
 
 CaseResults Results::Shown() const {
   const NamedResult& shown = impl_->outcome.Shown();
-  return CaseResults(*this, static_cast<std::size_t>(&shown - impl_->outcome.results.data()));
+  return CaseResults(impl_, static_cast<std::size_t>(&shown - impl_->outcome.results.data()));
 }
 
 std::vector<std::string> Results::Warnings() const {
@@ -88,41 +88,45 @@ std::vector<std::string> Results::Warnings() const {
 
 namespace {
 
-const NamedResult& ResultOf(const Results& results, std::size_t index) {
-  return ResultsImpl(results).outcome.results[index];
+const Results::Impl& Of(const std::shared_ptr<const void>& results) {
+  return *static_cast<const Results::Impl*>(results.get());
+}
+
+const NamedResult& ResultOf(const std::shared_ptr<const void>& results, std::size_t index) {
+  return Of(results).outcome.results[index];
 }
 
 }  // namespace
 
 const std::string& CaseResults::Name() const {
-  return ResultOf(*results_, index_).name;
+  return ResultOf(results_, index_).name;
 }
 
 bool CaseResults::IsCombination() const {
-  return ResultOf(*results_, index_).combination;
+  return ResultOf(results_, index_).combination;
 }
 
 int CaseResults::NodeCount() const {
-  return static_cast<int>(ResultOf(*results_, index_).report.nodes.size());
+  return static_cast<int>(ResultOf(results_, index_).report.nodes.size());
 }
 
 int CaseResults::BarCount() const {
-  return static_cast<int>(ResultOf(*results_, index_).report.bars.size());
+  return static_cast<int>(ResultOf(results_, index_).report.bars.size());
 }
 
 double CaseResults::Residual() const {
-  return ResultOf(*results_, index_).report.residual;
+  return ResultOf(results_, index_).report.residual;
 }
 
 NodeResult CaseResults::NodeNumber(int number) const {
-  const SolveReport& report = ResultOf(*results_, index_).report;
+  const SolveReport& report = ResultOf(results_, index_).report;
   if (number < 1 || At(number) > report.nodes.size()) {
     throw Error("no node " + std::to_string(number));
   }
   const NodeReport& n = report.nodes[At(number - 1)];
   NodeResult r;
   r.number = n.node;
-  r.name = ResultsImpl(*results_).outcome.NodeName(n.node);
+  r.name = Of(results_).outcome.NodeName(n.node);
   r.x = n.x;
   r.y = n.y;
   r.fixedX = n.freeX == 0;
@@ -137,21 +141,21 @@ NodeResult CaseResults::NodeNumber(int number) const {
 }
 
 NodeResult CaseResults::Node(const std::string& name) const {
-  const auto& byName = ResultsImpl(*results_).nodeByName;
+  const auto& byName = Of(results_).nodeByName;
   const auto found = byName.find(name);
   if (found == byName.end()) throw Error("no node \"" + name + "\"");
   return NodeNumber(found->second);
 }
 
 BarResult CaseResults::Bar(int number) const {
-  const SolveReport& report = ResultOf(*results_, index_).report;
+  const SolveReport& report = ResultOf(results_, index_).report;
   if (number < 1 || At(number) > report.bars.size()) {
     throw Error("no bar " + std::to_string(number));
   }
   const BarReport& b = report.bars[At(number - 1)];
   BarResult r;
   r.number = b.bar;
-  r.name = ResultsImpl(*results_).outcome.BarName(b.bar);
+  r.name = Of(results_).outcome.BarName(b.bar);
   r.from = b.startNode;
   r.to = b.endNode;
   r.E = b.E;
@@ -165,7 +169,7 @@ BarResult CaseResults::Bar(int number) const {
 }
 
 BarResult CaseResults::Bar(const std::string& name) const {
-  const auto& byName = ResultsImpl(*results_).barByName;
+  const auto& byName = Of(results_).barByName;
   const auto found = byName.find(name);
   if (found == byName.end()) throw Error("no bar \"" + name + "\"");
   return Bar(found->second);

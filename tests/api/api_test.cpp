@@ -130,4 +130,25 @@ TEST(Api, APictureIsWrittenWholeInTheFormatOfItsName) {
   EXPECT_THROW(truss::WritePicture(r, svg.string(), "rain"), truss::Error);
 }
 
+// Results and cases outlive what made them: a case of a result solved and
+// dropped in one statement, a load case of a model that was moved.
+TEST(Api, ACaseKeepsItsResultsAndALoadCaseItsModel) {
+  const truss::CaseResults snow = truss::Solve(Triangle(1000)).Case("snow");
+  EXPECT_EQ(snow.Name(), "snow");
+  EXPECT_NEAR(snow.Bar("tie").force, 500, 1e-9);
+
+  truss::Model m = Triangle(1000);
+  truss::LoadCase wind = m.AddCase("wind");
+  truss::Model moved = std::move(m);
+  wind.Load("C", 2000, 0);
+  EXPECT_GT(truss::Solve(moved).Case("wind").Node("B").ux, 0);
+}
+
+TEST(Api, ATextThatIsNotUtf8IsAModelError) {
+  truss::Model m = Triangle(1000);
+  m.AddNode("K\xe8", 9, 9);
+  EXPECT_THROW(truss::Solve(m), truss::ModelError);
+  EXPECT_THROW(static_cast<void>(m.ToJson()), truss::ModelError);
+}
+
 }  // namespace

@@ -63,7 +63,8 @@ struct Defaults {
 class Model;
 
 // One load case of a model, to add loads to in a chain:
-// m.AddCase("dead").SelfWeight().Load("C", 0, -10e3).
+// m.AddCase("dead").SelfWeight().Load("C", 0, -10e3).  It stays the case of
+// the model it was added to when that model is moved.
 class LoadCase {
  public:
   // A force (N) on a node, in x and y.
@@ -78,8 +79,9 @@ class LoadCase {
 
  private:
   friend class Model;
-  LoadCase(Model& model, std::size_t index) : model_(&model), index_(index) {}
-  Model* model_;
+  struct Owner;  // the model's inside
+  LoadCase(Owner& model, std::size_t index) : model_(&model), index_(index) {}
+  Owner* model_;
   std::size_t index_;
 };
 

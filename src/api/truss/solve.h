@@ -3,8 +3,10 @@
 // envelopes.  Results are in N, m and Pa, forces positive in tension.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "truss/model.h"
@@ -33,7 +35,7 @@ struct BarResult {
 
 class Results;
 
-// One case's or combination's results.
+// One case's or combination's results; it keeps the results it belongs to.
 class CaseResults {
  public:
   const std::string& Name() const;
@@ -51,8 +53,9 @@ class CaseResults {
 
  private:
   friend class Results;
-  CaseResults(const Results& results, std::size_t index) : results_(&results), index_(index) {}
-  const Results* results_;
+  CaseResults(std::shared_ptr<const void> results, std::size_t index)
+      : results_(std::move(results)), index_(index) {}
+  std::shared_ptr<const void> results_;  // the Results' own
   std::size_t index_;
 };
 
@@ -74,6 +77,7 @@ class Results {
   friend class CaseResults;
   friend Results Solve(const Model& model);
   friend const Impl& ResultsImpl(const Results& results);
+  Results() = default;  // made by Solve alone
   std::shared_ptr<const Impl> impl_;
 };
 
