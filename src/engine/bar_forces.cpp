@@ -135,33 +135,40 @@ NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
   return forces;
 }
 
+double FreeSquares(const NodeTable& nodes, const SolverTables& numbering,
+                   const std::vector<double>& f) {
+  double squares = 0;
+  for (int node = 1; node <= nodes.nodeCount; ++node) {
+    const std::size_t q = At(node);
+    if (const int dx = numbering.dofX[q]; dx != 0) squares += f[At(dx)] * f[At(dx)];
+    if (const int dy = numbering.dofY[q]; dy != 0) squares += f[At(dy)] * f[At(dy)];
+  }
+  return squares;
+}
+
 NodeEquilibrium Equilibrium(const NodeTable& nodes, const SolverTables& numbering,
                             const NodeForces& inner, const std::vector<double>& loadX,
-                            const std::vector<double>& loadY, const std::vector<double>& f) {
+                            const std::vector<double>& loadY, double freeSquares) {
   NodeEquilibrium e;
   e.rx.assign(At(nodes.nodeCount + 1), 0.0);
   e.ry.assign(At(nodes.nodeCount + 1), 0.0);
-  double residual2 = 0, load2 = 0;
+  double residual2 = 0;
   for (int node = 1; node <= nodes.nodeCount; ++node) {
     const std::size_t q = At(node);
-    const int dx = numbering.dofX[q];
-    const int dy = numbering.dofY[q];
     const double outX = inner.x[q] - loadX[q];
     const double outY = inner.y[q] - loadY[q];
-    if (dx != 0) {
+    if (numbering.dofX[q] != 0) {
       residual2 += outX * outX;
-      load2 += f[At(dx)] * f[At(dx)];
     } else {
       e.rx[q] = outX;
     }
-    if (dy != 0) {
+    if (numbering.dofY[q] != 0) {
       residual2 += outY * outY;
-      load2 += f[At(dy)] * f[At(dy)];
     } else {
       e.ry[q] = outY;
     }
   }
-  e.residual = load2 == 0 ? 0 : std::sqrt(residual2) / std::sqrt(load2);
+  e.residual = freeSquares == 0 ? 0 : std::sqrt(residual2) / std::sqrt(freeSquares);
   return e;
 }
 

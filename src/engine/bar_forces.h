@@ -48,13 +48,18 @@ struct NodeEquilibrium {
   double residual = 0;         // ||K u - f|| / ||f|| over the free directions
 };
 
-// From the nodes' internal forces, the loads applied (node 0..nodeCount) and the
-// right-hand side `f` the solve took (per equation 0..dofCount): a reaction is
-// the internal force less the load in a fixed direction; the residual sums the
+// The sum of the squares of the right-hand side `f` (per equation 0..dofCount)
+// over the free directions, node by node, x before y: ||f||^2 of the residual.
+double FreeSquares(const NodeTable& nodes, const SolverTables& numbering,
+                   const std::vector<double>& f);
+
+// From the nodes' internal forces, the loads applied (node 0..nodeCount) and
+// FreeSquares of the right-hand side the solve took: a reaction is the
+// internal force less the load in a fixed direction; the residual sums the
 // free directions node by node, x before y.
 NodeEquilibrium Equilibrium(const NodeTable& nodes, const SolverTables& numbering,
                             const NodeForces& inner, const std::vector<double>& loadX,
-                            const std::vector<double>& loadY, const std::vector<double>& f);
+                            const std::vector<double>& loadY, double freeSquares);
 
 // The displacements of the nodes (0 in a fixed direction) from those of the
 // equations (0..dofCount, entry 0 = 0).

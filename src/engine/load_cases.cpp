@@ -69,8 +69,9 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
   }
   const std::size_t nodeSlots = At(nodes.nodeCount + 1);
 
-  // Each case's displacements, and the right-hand side it solved for.
-  std::vector<std::vector<double>> rightHandSides;
+  // Each case's displacements, and the squares of the right-hand side it
+  // solved for (the residual's measure).
+  std::vector<double> freeSquares;
   for (const CaseActions& actions : cases) {
     if (heartbeat) heartbeat();
     CaseResult r;
@@ -99,7 +100,8 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
       }
     }
     rhs[0] = 0;
-    std::vector<double> u = rhs;
+    freeSquares.push_back(FreeSquares(nodes, numbering, rhs));
+    std::vector<double> u = std::move(rhs);
     if (!signedBar) {
       rigidity->factor.Solve(u);
     } else if (!SolveSignedStiffness(signedMatrix, u, heartbeat)) {
@@ -114,7 +116,6 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
       if (const int dy = numbering.dofY[At(q)]; dy != 0) r.uy[At(q)] = u[At(dy)];
     }
     solution.cases.push_back(std::move(r));
-    rightHandSides.push_back(std::move(rhs));
   }
   rigidity.reset();
   signedMatrix = SparseStiffness{};
@@ -132,8 +133,7 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
     r.u2 = std::move(forces.u2);
     NodeEquilibrium equilibrium = Equilibrium(
         nodes, numbering, InternalNodeForces(bars, nodes, numbering, r.ux, r.uy, &values, strain),
-        actions.loadX, actions.loadY, rightHandSides[k]);
-    std::vector<double>().swap(rightHandSides[k]);
+        actions.loadX, actions.loadY, freeSquares[k]);
     r.rx = std::move(equilibrium.rx);
     r.ry = std::move(equilibrium.ry);
     r.residual = equilibrium.residual;

@@ -243,8 +243,9 @@ void SolveSingle(const StructureModel& m, Outcome& outcome) {
     f[At(a.solver.dofY[At(q)])] = loadY[At(q)];
   }
   f[0] = 0;
-  const NodeEquilibrium e = Equilibrium(
-      m.nodes, a.solver, InternalNodeForces(bars, m.nodes, a.solver, ux, uy), loadX, loadY, f);
+  const NodeEquilibrium e =
+      Equilibrium(m.nodes, a.solver, InternalNodeForces(bars, m.nodes, a.solver, ux, uy), loadX,
+                  loadY, FreeSquares(m.nodes, a.solver, f));
   for (NodeReport& r : report.nodes) {
     const std::size_t q = At(r.node);
     r.ux = ux[q];
