@@ -69,9 +69,10 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
   }
   const std::size_t nodeSlots = At(nodes.nodeCount + 1);
 
-  // Each case's displacements, and the squares of the right-hand side it
-  // solved for (the residual's measure).
+  // Each case's displacements, the squares of the right-hand side it solved for
+  // (the residual's measure), and its bars' free strains if it has any.
   std::vector<double> freeSquares;
+  std::vector<const std::vector<double>*> strains;
   for (const CaseActions& actions : cases) {
     if (heartbeat) heartbeat();
     CaseResult r;
@@ -90,10 +91,11 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
       rhs[At(numbering.dofX[At(q)])] += actions.loadX[At(q)];
       rhs[At(numbering.dofY[At(q)])] += actions.loadY[At(q)];
     }
-    const bool strained = AnyNonzero(actions.strain);
-    if (strained || AnyNonzero(actions.settleX) || AnyNonzero(actions.settleY)) {
-      const NodeForces held = InternalNodeForces(bars, nodes, numbering, r.ux, r.uy, &values,
-                                                 strained ? &actions.strain : nullptr);
+    const std::vector<double>* strain = AnyNonzero(actions.strain) ? &actions.strain : nullptr;
+    strains.push_back(strain);
+    if (strain != nullptr || AnyNonzero(actions.settleX) || AnyNonzero(actions.settleY)) {
+      const NodeForces held =
+          InternalNodeForces(bars, nodes, numbering, r.ux, r.uy, &values, strain);
       for (int q = 1; q <= nodes.nodeCount; ++q) {
         rhs[At(numbering.dofX[At(q)])] -= held.x[At(q)];
         rhs[At(numbering.dofY[At(q)])] -= held.y[At(q)];
@@ -125,7 +127,7 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
     if (heartbeat) heartbeat();
     const CaseActions& actions = cases[k];
     CaseResult& r = solution.cases[k];
-    const std::vector<double>* strain = AnyNonzero(actions.strain) ? &actions.strain : nullptr;
+    const std::vector<double>* strain = strains[k];
     BarResults forces = DoubleBarForces(bars, nodes, numbering, &values, r.ux, r.uy, strain);
     if (solution.barLength.empty()) solution.barLength = std::move(forces.length);
     r.force = std::move(forces.force);

@@ -314,9 +314,15 @@ void Guarded(Outcome& outcome, Body body) {
   }
 }
 
+// A model's documents show its cases; a structure file's, its one set of
+// results.
+void SetSource(Outcome& outcome, ModelSource source) {
+  outcome.source = source;
+  outcome.shape = source == ModelSource::Json ? OutcomeShape::Cases : OutcomeShape::Structure;
+}
+
 void SolveInto(const StructureModel& m, Precision precision, Outcome& outcome) {
-  outcome.source = m.source;
-  outcome.shape = m.source == ModelSource::Json ? OutcomeShape::Cases : OutcomeShape::Structure;
+  SetSource(outcome, m.source);
   outcome.title = m.title;
   outcome.nodeNames = m.nodeNames;
   outcome.barNames = m.barNames;
@@ -330,8 +336,7 @@ void SolveInto(const StructureModel& m, Precision precision, Outcome& outcome) {
 
 StructureModel ModelOfText(const std::string& text, InputKind kind, Outcome& outcome) {
   if (kind == InputKind::Json) {
-    outcome.source = ModelSource::Json;
-    outcome.shape = OutcomeShape::Cases;
+    SetSource(outcome, ModelSource::Json);  // also when the text cannot be read
     return ReadStructureModel(text);
   }
   Structure structure = ReadStructure(text);
@@ -343,8 +348,6 @@ StructureModel ModelOfText(const std::string& text, InputKind kind, Outcome& out
 
 Outcome SolveModel(const StructureModel& m, Precision precision) {
   Outcome outcome;
-  outcome.source = m.source;
-  outcome.shape = m.source == ModelSource::Json ? OutcomeShape::Cases : OutcomeShape::Structure;
   Guarded(outcome, [&] { SolveInto(m, precision, outcome); });
   return outcome;
 }

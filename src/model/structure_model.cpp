@@ -16,14 +16,6 @@ std::size_t At(int index) {
 
 }  // namespace
 
-std::string StructureModel::NodeName(int node) const {
-  return nodeNames.empty() ? std::to_string(node) : nodeNames[At(node)];
-}
-
-std::string StructureModel::BarName(int bar) const {
-  return barNames.empty() ? std::string() : barNames[At(bar)];
-}
-
 bool NodalLoadsOnly(const StructureModel& m) {
   if (m.cases.size() != 1) return false;
   const ModelCase& c = m.cases.front();

@@ -94,11 +94,6 @@ struct StructureModel {
   std::vector<std::string> barNames;
   std::vector<ModelCase> cases;
   std::vector<ModelCombination> combinations;
-
-  // The node's name: the model's, or its number for a structure file.
-  std::string NodeName(int node) const;
-  // The bar's name, or empty.
-  std::string BarName(int bar) const;
 };
 
 // The bars' own numbers beyond E and A: each a member of a JSON model's bars and

@@ -1,7 +1,7 @@
 #include "report/solve_report.h"
 
-#include "base/json_number.h"
 #include "base/number_text.h"
+#include "engine/diagnostics.h"
 
 namespace truss {
 
@@ -36,17 +36,14 @@ SolveReport InUnits(const SolveReport& report, const Units& units) {
   return shown;
 }
 
-std::string NodeMention(const Outcome& outcome, int node) {
-  if (!outcome.Named()) return std::to_string(node);
-  return JsonQuoted(outcome.NodeName(node));
-}
-
 std::string FailureLines(const Outcome& outcome) {
   const SolveFailure& failure = outcome.failure;
+  // A model's node by its name, as the warnings name it.
+  const ItemNames names{outcome.Named() ? &outcome.nodeNames : nullptr, nullptr};
   std::string lines = failure.message + "\n";
   if (failure.node != 0) {
-    lines += "mechanism: node " + NodeMention(outcome, failure.node) + " can move in " +
-             failure.direction + " without resistance\n";
+    lines += "mechanism: node " + names.Node(failure.node) + " can move in " + failure.direction +
+             " without resistance\n";
   }
   return lines;
 }

@@ -17,10 +17,6 @@ SolveReport InUnits(const SolveReport& report, const Units& units);
 // form of the float, the double solve's to 7 significant digits of the double.
 std::string ResultText(Precision precision, double value);
 
-// A node as messages name it: a model's node by its name in quotes ("top"), a
-// structure file's by its number.
-std::string NodeMention(const Outcome& outcome, int node);
-
 // The message and, for a node that can move, a second line naming it.
 std::string FailureLines(const Outcome& outcome);
 // Each warning of the diagnosis as a line "warning: ...".
