@@ -80,19 +80,19 @@ py::handle ExceptionType(py::module_& m, const char* name, const char* doc, py::
 // A failed solve that no reading error explains: a mechanism with its node (a
 // model's node by its name, a structure file's by its number) and direction
 // (the message with the line that names them), else the program's message
-// alone.
+// with the line naming an overflow's place.
 [[noreturn]] void RaiseSolveFailure(const truss::Outcome& outcome) {
   const truss::SolveFailure& failure = outcome.failure;
+  std::string lines = truss::FailureLines(outcome);
+  if (!lines.empty() && lines.back() == '\n') lines.pop_back();
   if (failure.node != 0) {
-    std::string lines = truss::FailureLines(outcome);
-    if (!lines.empty() && lines.back() == '\n') lines.pop_back();
     Raise(errors.mechanism, lines,
           {{"node", outcome.Named() ? py::object(py::str(outcome.NodeName(failure.node)))
                                     : py::object(py::int_(failure.node))},
            {"direction", py::str(failure.direction)},
            {"message", py::str(failure.message)}});
   }
-  Raise(errors.error, failure.message);
+  Raise(errors.error, lines);
 }
 
 truss::Precision PrecisionOf(const std::string& name) {
@@ -181,10 +181,10 @@ py::dict NodeColumns(const truss::Outcome& outcome, const truss::SolveReport& re
       Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.y, length); });
   columns["free_x"] = Column<bool>(rows, [](const NodeReport& r) { return r.freeX != 0; });
   columns["free_y"] = Column<bool>(rows, [](const NodeReport& r) { return r.freeY != 0; });
-  columns["load_x"] =
-      Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.loadX, force); });
-  columns["load_y"] =
-      Column<double>(rows, [&](const NodeReport& r) { return FloatInUnit(r.loadY, force); });
+  columns["load_x"] = Column<double>(
+      rows, [&](const NodeReport& r) { return ResultInUnit(r.loadX, force, single); });
+  columns["load_y"] = Column<double>(
+      rows, [&](const NodeReport& r) { return ResultInUnit(r.loadY, force, single); });
   columns["ux"] =
       Column<double>(rows, [&](const NodeReport& r) { return ResultInUnit(r.ux, length, single); });
   columns["uy"] =
@@ -387,10 +387,14 @@ std::unique_ptr<Solution> SolveModel(const std::string& text, truss::Precision p
     py::gil_scoped_release release;
     solution->outcome = truss::SolveInput(text, truss::InputKind::Json, precision);
     if (solution->outcome.modelError) {
-      // The reader's own error, with the place and the reason apart.
+      // The reader's own error, with the place and the reason apart, or what the
+      // single-precision solve found its tables cannot hold.
       try {
-        truss::ReadStructureModel(text);
-        modelError = truss::ModelFault("", solution->outcome.failure.message);
+        const truss::StructureModel read = truss::ReadStructureModel(text);
+        const std::string& message = solution->outcome.failure.message;
+        modelError = read.notSingle && read.notSingle->what() == message
+                         ? *read.notSingle
+                         : truss::ModelFault("", message);
       } catch (const truss::ModelFault& error) {
         modelError = error;
       } catch (const std::exception&) {

@@ -40,12 +40,13 @@ Results Solve(const Model& model) {
   if (!outcome.Solved()) {
     const SolveFailure& failure = outcome.failure;
     if (outcome.modelError) throw ModelError("", failure.message);
+    // The message with the line naming a mechanism's node or an overflow's place.
+    std::string message = FailureLines(outcome);
+    if (!message.empty() && message.back() == '\n') message.pop_back();
     if (failure.node != 0) {
-      std::string message = FailureLines(outcome);
-      if (!message.empty() && message.back() == '\n') message.pop_back();
       throw MechanismError(message, outcome.NodeName(failure.node), failure.direction);
     }
-    throw Error(failure.message);
+    throw Error(message);
   }
   const SolveReport& first = outcome.results.front().report;
   for (const NodeReport& n : first.nodes)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "base/number_text.h"
 #include "engine/bar_forces.h"
 #include "engine/envelope.h"
+#include "engine/finite_check.h"
 #include "engine/load_cases.h"
 #include "engine/load_physics.h"
 #include "engine/solver.h"
@@ -76,41 +78,26 @@ SolveReport Described(const StructureModel& m, Precision precision, int dofCount
   return report;
 }
 
-// No number of a report may be infinite or not a number: that is an
-// overflow.  The loads and a single-precision solve's results are written as
-// floats, so they must be finite as floats.
-void CheckFinite(const SolveReport& report) {
-  const bool single = report.precision == Precision::Single;
-  auto bad = [single](double v) {
-    return !std::isfinite(v) || (single && !std::isfinite(static_cast<float>(v)));
-  };
-  auto badFloat = [](float v) { return !std::isfinite(v); };
-  for (const NodeReport& r : report.nodes) {
-    if (bad(r.ux) || bad(r.uy) || bad(r.rx) || bad(r.ry) || badFloat(r.loadX) ||
-        badFloat(r.loadY)) {
-      throw Fault("Overflow");
-    }
-  }
-  for (const BarReport& r : report.bars) {
-    if (bad(r.length) || bad(r.force) || bad(r.u1) || bad(r.u2) || bad(r.stress)) {
-      throw Fault("Overflow");
-    }
-  }
-  if (!std::isfinite(report.residual)) throw Fault("Overflow");
+// Where the numbers of the case or combination `name` are: a structure file's
+// are its one set of results, named by nothing.
+OverflowPlace PlaceIn(const StructureModel& m, const std::string& name, bool combination) {
+  OverflowPlace place;
+  if (m.source == ModelSource::Json) place.result = name;
+  place.combination = combination;
+  return place;
 }
 
-// A case's or combination's double-precision results as a report.
+// A case's or combination's double-precision results as a report, each number
+// checked finite.
 SolveReport ReportOf(const StructureModel& m, const SolverTables& numbering,
                      const std::vector<double>& barLength, const CaseActions& actions,
-                     const CaseResult& r) {
+                     const CaseResult& r, const OverflowPlace& of) {
   SolveReport report = Described(m, Precision::Double, numbering.dofCount);
   for (NodeReport& n : report.nodes) {
     const std::size_t i = At(n.node);
-    if (m.source == ModelSource::Json) {
-      // The case's own loads (a structure file's are the node table's).
-      n.loadX = static_cast<float>(actions.loadX[i]);
-      n.loadY = static_cast<float>(actions.loadY[i]);
-    }
+    // The loads the solve took, in double (a structure file's as written).
+    n.loadX = actions.loadX[i];
+    n.loadY = actions.loadY[i];
     n.ux = r.ux[i];
     n.uy = r.uy[i];
     n.rx = r.rx[i];
@@ -125,8 +112,32 @@ SolveReport ReportOf(const StructureModel& m, const SolverTables& numbering,
     bar.stress = r.force[i] / m.values.A[i];
   }
   report.residual = r.residual;
-  CheckFinite(report);
+  CheckFinite(report, of);
   return report;
+}
+
+// The node table with the loads of case `c` as given, for the warnings, which
+// ask only whether a node's load is 0: each node's sum, in double, stands as a
+// float that is 0 only where the sum is (beyond single precision the largest
+// float of its sign, below it the smallest).
+NodeTable LoadedAsGiven(const StructureModel& m, const ModelCase& c) {
+  std::vector<double> x(At(m.nodes.nodeCount + 1), 0.0), y = x;
+  for (const ModelLoad& load : c.loads) {
+    x[At(load.node)] += load.x;
+    y[At(load.node)] += load.y;
+  }
+  auto zeroWhereZero = [](double sum) {
+    const float magnitude = static_cast<float>(
+        std::clamp(std::abs(sum), double{std::numeric_limits<float>::denorm_min()},
+                   double{std::numeric_limits<float>::max()}));
+    return sum == 0 ? 0.0f : std::copysign(magnitude, sum < 0 ? -1.0f : 1.0f);
+  };
+  NodeTable loaded = m.nodes;
+  for (std::size_t q = 0; q < x.size(); ++q) {
+    loaded.loadX[q] = zeroWhereZero(x[q]);
+    loaded.loadY[q] = zeroWhereZero(y[q]);
+  }
+  return loaded;
 }
 
 // The warnings of the structure; for a model those of each case's loads named
@@ -141,13 +152,7 @@ Diagnosis DiagnosisOf(const StructureModel& m) {
   }
   for (std::size_t c = 0; c < m.cases.size(); ++c) {
     // The loads as given: a bar's weight on a support is the support's to carry.
-    NodeTable loaded = m.nodes;
-    std::fill(loaded.loadX.begin(), loaded.loadX.end(), 0.0f);
-    std::fill(loaded.loadY.begin(), loaded.loadY.end(), 0.0f);
-    for (const ModelLoad& load : m.cases[c].loads) {
-      loaded.loadX[At(load.node)] += static_cast<float>(load.x);
-      loaded.loadY[At(load.node)] += static_cast<float>(load.y);
-    }
+    const NodeTable loaded = LoadedAsGiven(m, m.cases[c]);
     for (Warning w : Diagnose(m.structure, loaded, names).warnings) {
       if (w.kind != "load-on-support" && w.kind != "load-without-stiffness") continue;
       w.text = "case " + JsonQuoted(m.cases[c].name) + ": " + w.text;
@@ -212,6 +217,9 @@ void SolveSingle(const StructureModel& m, Outcome& outcome) {
     outcome.modelError = true;
     return;
   }
+  // A number the program's tables cannot hold (a load beyond single precision,
+  // a number not 0 that is 0 as a float) is refused with its place.
+  if (m.notSingle) throw *m.notSingle;
   const BarTable& bars = m.structure.bars;
   AnalysisOptions options;
   options.precision = Precision::Single;
@@ -254,7 +262,7 @@ void SolveSingle(const StructureModel& m, Outcome& outcome) {
     r.ry = e.ry[q];
   }
   report.residual = e.residual;
-  CheckFinite(report);
+  CheckFinite(report, PlaceIn(m, m.cases.front().name, false));
   report.accuracy = AccuracyAgainstDouble(m, a);
   WarnOfAccuracy(report, *outcome.diagnosis);
   outcome.results.push_back({m.cases.front().name, false, {}, std::move(report)});
@@ -262,7 +270,10 @@ void SolveSingle(const StructureModel& m, Outcome& outcome) {
 
 void SolveInDouble(const StructureModel& m, Outcome& outcome) {
   std::vector<CaseActions> actions;
-  for (const ModelCase& c : m.cases) actions.push_back(ActionsOf(m, c));
+  for (const ModelCase& c : m.cases) {
+    actions.push_back(ActionsOf(m, c));
+    CheckFinite(actions.back(), PlaceIn(m, c.name, false));
+  }
   SolverTables numbering;
   NumberDofs(m.structure.bars, m.nodes, numbering);
   const CasesSolution solution =
@@ -273,23 +284,28 @@ void SolveInDouble(const StructureModel& m, Outcome& outcome) {
     return;
   }
   for (std::size_t k = 0; k < m.cases.size(); ++k) {
-    outcome.results.push_back(
-        {m.cases[k].name,
-         false,
-         {},
-         ReportOf(m, numbering, solution.barLength, actions[k], solution.cases[k])});
+    outcome.results.push_back({m.cases[k].name,
+                               false,
+                               {},
+                               ReportOf(m, numbering, solution.barLength, actions[k],
+                                        solution.cases[k], PlaceIn(m, m.cases[k].name, false))});
   }
   for (const ModelCombination& combination : m.combinations) {
     NamedResult r{combination.name, true, {}, {}};
     for (const auto& [index, factor] : combination.factors) {
       r.factors.push_back({m.cases[At(index)].name, factor});
     }
-    r.report =
-        ReportOf(m, numbering, solution.barLength, CombinedActions(actions, combination.factors),
-                 CombinedResult(solution.cases, combination.factors));
+    const OverflowPlace of = PlaceIn(m, combination.name, true);
+    const CaseActions combined = CombinedActions(actions, combination.factors);
+    CheckFinite(combined, of);
+    r.report = ReportOf(m, numbering, solution.barLength, combined,
+                        CombinedResult(solution.cases, combination.factors), of);
     outcome.results.push_back(std::move(r));
   }
-  if (m.source == ModelSource::Json) outcome.envelope = EnvelopeOf(outcome.results, m.cases.size());
+  if (m.source == ModelSource::Json) {
+    outcome.envelope = EnvelopeOf(outcome.results, m.cases.size());
+    CheckFinite(outcome.envelope);
+  }
 }
 
 // Whatever stops the work is the outcome's failure, with the diagnosis kept if
@@ -302,6 +318,9 @@ void Guarded(Outcome& outcome, Body body) {
   };
   try {
     body();
+  } catch (const OverflowFault& overflow) {
+    fail(overflow.what());
+    outcome.failure.overflow = overflow.Place();
   } catch (const ModelFault& error) {
     fail(error.what());
     outcome.modelError = true;

@@ -19,7 +19,9 @@ struct NodeReport {
   int node = 0;
   float x = 0, y = 0;
   int freeX = 1, freeY = 1;
-  float loadX = 0, loadY = 0;
+  // The loads the solve took: a case's or combination's own in double (a
+  // structure file's as written), the node table's floats in single precision.
+  double loadX = 0, loadY = 0;
   double ux = 0, uy = 0;  // in single precision exactly the stored floats
   double rx = 0, ry = 0;  // support reactions, 0 in a free direction
 };
@@ -46,12 +48,33 @@ struct SolveReport {
   double residual = 0;
 };
 
+// Where a solve met a number that is not finite (beyond double precision, or
+// made of such; of a single-precision solve's results, beyond single
+// precision): the case or combination, the node (with a direction) or the
+// bar, and what the number is ("load", "displacement", "force", "residual", ...).
+struct OverflowPlace {
+  std::string result;        // the case or combination; empty for a structure file
+  bool combination = false;  // `result` is a combination
+  bool envelope = false;     // a number of the envelopes, over the results
+  bool single = false;       // beyond single precision: a single-precision solve's result
+  int node = 0;              // 0 when no node is named
+  std::string direction;     // "x" or "y" with a node's load, displacement or reaction
+  int bar = 0;               // 0 when no bar is named
+  std::string quantity;
+};
+
 // A failed solve: the program's message, and for a structure that can move, the
-// node and direction of the equation that has no stiffness.
+// node and direction of the equation that has no stiffness; for an overflow,
+// where it was met.
 struct SolveFailure {
+  SolveFailure() = default;
+  SolveFailure(std::string text, int movingNode, std::string movingDirection)
+      : message(std::move(text)), node(movingNode), direction(std::move(movingDirection)) {}
+
   std::string message;
-  int node = 0;           // 0 when no node is named
+  int node = 0;           // of a mechanism; 0 when no node is named
   std::string direction;  // "x" or "y" when a node is named
+  std::optional<OverflowPlace> overflow;
 };
 
 struct NamedResult {

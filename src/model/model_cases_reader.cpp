@@ -76,7 +76,7 @@ void ModelReader::ReadLoads(const Json& list, const std::string& path, bool firs
         value = Number(*given, directionPath);
         return;
       }
-      const Dual load = SingleNumber(*given, directionPath);
+      const Dual load = SingleNumber(*given, directionPath, false);
       value = load.value;
       sums[At(modelLoad.node)].Add(load, directionPath);
     };
@@ -88,9 +88,11 @@ void ModelReader::ReadLoads(const Json& list, const std::string& path, bool firs
   for (std::size_t q = 1; q < firstCaseX_.size(); ++q) {
     const std::string& name = nodes_[nodeAtNumber_[q]].name;
     for (const auto& [sum, key] : {std::pair{&firstCaseX_[q], "x"}, {&firstCaseY_[q], "y"}}) {
+      const std::string loads = "the loads on node " + Quoted(name) + " in " + key + " add up to ";
       if (BeyondSingle(sum->sum.value)) {
-        throw ModelFault(sum->last, "the loads on node " + Quoted(name) + " in " + key +
-                                        " add up to beyond single precision");
+        NoteNotSingle(sum->last, loads + kBeyondSingle);
+      } else if (sum->sum.value != 0 && sum->sum.single == 0) {
+        NoteNotSingle(sum->last, loads + "a number " + kZeroInSingle);
       }
     }
   }

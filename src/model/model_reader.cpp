@@ -24,6 +24,9 @@ std::size_t At(int index) {
 
 namespace reading {
 
+const char* const kBeyondSingle = "beyond single precision";
+const char* const kZeroInSingle = "not 0, but 0 in single precision";
+
 StructureModel ModelReader::Read(const Json& document) {
   if (!document.is_object()) throw ModelFault("", "the model must be a JSON object");
   CheckObject(document, "",
@@ -45,11 +48,21 @@ StructureModel ModelReader::Read(const Json& document) {
 }
 
 // A number that goes into the single-precision tables as well.
-Dual ModelReader::SingleNumber(const Json& value, const std::string& path) const {
+Dual ModelReader::SingleNumber(const Json& value, const std::string& path, bool limited) {
   const double number = Number(value, path);
-  if (BeyondSingle(number)) throw ModelFault(path, "beyond single precision");
+  if (BeyondSingle(number)) {
+    if (limited) throw ModelFault(path, kBeyondSingle);
+    NoteNotSingle(path, kBeyondSingle);
+    return {number, SingleOf(number)};
+  }
   const auto nearest = singles_.find(path);
-  return {number, nearest != singles_.end() ? nearest->second : value.get<float>()};
+  const float single = nearest != singles_.end() ? nearest->second : value.get<float>();
+  if (number != 0 && single == 0) NoteNotSingle(path, kZeroInSingle);
+  return {number, single};
+}
+
+void ModelReader::NoteNotSingle(const std::string& where, const std::string& why) {
+  if (!model_.notSingle) model_.notSingle.emplace(where, why);
 }
 
 std::vector<std::string_view> ModelReader::WithProperties(std::vector<std::string_view> known) {
@@ -152,7 +165,7 @@ void ModelReader::ReadBars(const Json& list) {
 
 // A bar's E or A: its own, else the default.
 Dual ModelReader::StiffnessNumber(const Json& entry, const std::string& at, const char* key,
-                                  const std::optional<Dual>& fallback) const {
+                                  const std::optional<Dual>& fallback) {
   if (const Json* own = Find(entry, key)) return SingleNumber(*own, Member(at, key));
   if (!fallback) throw ModelFault(Member(at, key), "missing, and no default");
   return *fallback;

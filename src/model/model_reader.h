@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +19,24 @@
 namespace truss {
 namespace reading {
 
+// Why single precision cannot hold a number.
+extern const char* const kBeyondSingle;
+extern const char* const kZeroInSingle;
+
 // A number of the single-precision tables: as written, and the float nearest
-// to its text.
+// to its text (beyond single precision the largest float of its sign).
 struct Dual {
   double value = 0;
   float single = 0;
 };
+
+// The float of a sum: the nearest, or beyond single precision the largest of
+// its sign.
+inline float SingleOf(double number) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  if (BeyondSingle(number)) return number > 0 ? kLargest : -kLargest;
+  return static_cast<float>(number);
+}
 
 struct NamedNode {
   std::string name;
@@ -55,11 +68,7 @@ struct NodeLoad {
   void Add(const Dual& load, const std::string& path) {
     sum.value += load.value;
     ++count;
-    if (count == 1) {
-      sum.single = load.single;
-    } else if (!BeyondSingle(sum.value)) {
-      sum.single = static_cast<float>(sum.value);
-    }
+    sum.single = count == 1 ? load.single : SingleOf(sum.value);
     last = path;
   }
 };
@@ -71,8 +80,13 @@ class ModelReader {
   StructureModel Read(const Json& document);
 
  private:
-  // A number that goes into the single-precision tables as well.
-  Dual SingleNumber(const Json& value, const std::string& path) const;
+  // A number that goes into the single-precision tables as well.  Beyond
+  // single precision it is refused (`limited`: a coordinate, E or A) or noted
+  // as the first number single precision cannot hold (a load); a number not 0
+  // that is 0 as a float is noted.
+  Dual SingleNumber(const Json& value, const std::string& path, bool limited = true);
+  // Notes `why` at `where` unless a number was noted before.
+  void NoteNotSingle(const std::string& where, const std::string& why);
 
   void ReadDefaults(const Json& defaults);
   // The members `known` and those of kBarProperties.
@@ -91,7 +105,7 @@ class ModelReader {
 
   // A bar's E or A: its own, else the default.
   Dual StiffnessNumber(const Json& entry, const std::string& at, const char* key,
-                       const std::optional<Dual>& fallback) const;
+                       const std::optional<Dual>& fallback);
 
   // The bar table from the bars' end nodes, numbered as a structure file's bars
   // are; every name then has the number of its place.
@@ -100,7 +114,7 @@ class ModelReader {
   void ReadCases(const Json& list);
 
   // The first case's loads go into the single-precision tables too, summed per
-  // node and direction.
+  // node and direction; a sum single precision cannot hold is noted.
   void ReadLoads(const Json& list, const std::string& path, bool first, ModelCase& modelCase);
 
   void ReadTemperature(const Json& list, const std::string& path, const std::string& casePath,

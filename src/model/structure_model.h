@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,6 +95,15 @@ struct StructureModel {
   std::vector<std::string> barNames;
   std::vector<ModelCase> cases;
   std::vector<ModelCombination> combinations;
+  // The first number of the single-precision tables that single precision
+  // cannot hold: a load beyond it (held there as the largest float of its
+  // sign), or a number not 0 that is 0 as a float.  The double-precision solve
+  // takes the model's own numbers and is not limited by it; the
+  // single-precision solve refuses the model with it.  (The bars' coordinates,
+  // E and A beyond single precision are refused by the reader whatever the
+  // precision: they are the program's bar table, whose floats number the nodes
+  // by their places.)
+  std::optional<ModelFault> notSingle;
 };
 
 // The bars' own numbers beyond E and A: each a member of a JSON model's bars and

@@ -101,8 +101,8 @@ std::string CsvRows(CsvTable table, const SolveReport& report, const Units& unit
       row.Input(r.y, length);
       row.Whole(r.freeX == 0 ? 1 : 0);
       row.Whole(r.freeY == 0 ? 1 : 0);
-      row.Input(r.loadX, force);
-      row.Input(r.loadY, force);
+      row.Result(r.loadX, force);  // the loads the solve took, as its results
+      row.Result(r.loadY, force);
       row.Result(r.ux, length);
       row.Result(r.uy, length);
       row.Result(r.rx, force);

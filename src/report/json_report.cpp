@@ -38,8 +38,9 @@ void AppendMember(std::string& out, std::string_view key, int value) {
   AppendMember(out, key, static_cast<long long>(value));
 }
 
-// A result as held: the single-precision solve's are floats (a reaction or a
-// stress made from them is rounded to one), the double solve's doubles.
+// A result, or a load the solve took, as held: the single-precision solve's are
+// floats (a reaction or a stress made from them is rounded to one), the double
+// solve's doubles.
 struct Results {
   bool single;
   const Outcome* names;  // the nodes and bars are named when the outcome's are
@@ -68,9 +69,9 @@ void NodeJson(std::string& out, const NodeReport& r, Results result) {
   out += ',';
   AppendMember(out, "freeY", r.freeY);
   out += ',';
-  AppendMember(out, "loadX", r.loadX);
+  result(out, "loadX", r.loadX);
   out += ',';
-  AppendMember(out, "loadY", r.loadY);
+  result(out, "loadY", r.loadY);
   out += ',';
   result(out, "ux", r.ux);
   out += ',';
@@ -203,9 +204,44 @@ void WarningsJson(std::string& out, const Diagnosis& d) {
   out += ']';
 }
 
+// Where an overflow was met: the case or combination (or the envelope), the node
+// with its direction or the bar, each by number and for a model by name, and
+// what the number is.
+void OverflowJson(std::string& out, const OverflowPlace& place, const Outcome& outcome) {
+  if (place.envelope) out += ",\"envelope\":true";
+  if (!place.result.empty()) {
+    out += ',';
+    AppendMember(out, place.combination ? "combination" : "case", place.result);
+  }
+  if (place.node != 0) {
+    out += ',';
+    AppendMember(out, "node", place.node);
+    if (outcome.Named()) {
+      out += ',';
+      AppendMember(out, "nodeName", outcome.NodeName(place.node));
+    }
+  }
+  if (!place.direction.empty()) {
+    out += ',';
+    AppendMember(out, "direction", place.direction);
+  }
+  if (place.bar != 0) {
+    out += ',';
+    AppendMember(out, "bar", place.bar);
+    if (outcome.Named()) {
+      const std::string name = outcome.BarName(place.bar);
+      out += ",\"barName\":";
+      out += name.empty() ? "null" : JsonString(name);
+    }
+  }
+  out += ',';
+  AppendMember(out, "quantity", place.quantity);
+}
+
 void FailureJson(std::string& out, const Outcome& outcome) {
   const SolveFailure& failure = outcome.failure;
   AppendMember(out, "error", failure.message);
+  if (failure.overflow) OverflowJson(out, *failure.overflow, outcome);
   if (failure.node != 0) {
     out += ',';
     AppendMember(out, "node", failure.node);

@@ -1,5 +1,6 @@
 #include "report/solve_report.h"
 
+#include "base/json_number.h"
 #include "base/number_text.h"
 #include "engine/diagnostics.h"
 
@@ -13,12 +14,11 @@ SolveReport InUnits(const SolveReport& report, const Units& units) {
   SolveReport shown = report;
   if (units.Si()) return shown;
   auto length = [&](float v) { return static_cast<float>(units.Length(v)); };
-  auto force = [&](float v) { return static_cast<float>(units.Force(v)); };
   for (NodeReport& r : shown.nodes) {
     r.x = length(r.x);
     r.y = length(r.y);
-    r.loadX = force(r.loadX);
-    r.loadY = force(r.loadY);
+    r.loadX = units.Force(r.loadX);
+    r.loadY = units.Force(r.loadY);
     r.ux = units.Length(r.ux);
     r.uy = units.Length(r.uy);
     r.rx = units.Force(r.rx);
@@ -36,6 +36,21 @@ SolveReport InUnits(const SolveReport& report, const Units& units) {
   return shown;
 }
 
+std::string OverflowText(const OverflowPlace& place, const Outcome& outcome) {
+  const ItemNames names{outcome.Named() ? &outcome.nodeNames : nullptr,
+                        outcome.Named() ? &outcome.barNames : nullptr};
+  std::string text;
+  if (place.envelope) text += "envelope: ";
+  if (!place.result.empty()) {
+    text += (place.combination ? "combination " : "case ") + JsonQuoted(place.result) + ": ";
+  }
+  if (place.node != 0) text += "node " + names.Node(place.node) + ": ";
+  if (place.bar != 0) text += "bar " + names.Bar(place.bar) + ": ";
+  text += place.quantity;
+  if (!place.direction.empty()) text += " in " + place.direction;
+  return text + (place.single ? " beyond single precision" : " beyond double precision");
+}
+
 std::string FailureLines(const Outcome& outcome) {
   const SolveFailure& failure = outcome.failure;
   // A model's node by its name, as the warnings name it.
@@ -45,6 +60,7 @@ std::string FailureLines(const Outcome& outcome) {
     lines += "mechanism: node " + names.Node(failure.node) + " can move in " + failure.direction +
              " without resistance\n";
   }
+  if (failure.overflow) lines += "overflow: " + OverflowText(*failure.overflow, outcome) + "\n";
   return lines;
 }
 

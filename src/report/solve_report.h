@@ -17,7 +17,12 @@ SolveReport InUnits(const SolveReport& report, const Units& units);
 // form of the float, the double solve's to 7 significant digits of the double.
 std::string ResultText(Precision precision, double value);
 
-// The message and, for a node that can move, a second line naming it.
+// Where an overflow was met, in words: `case "wind": node "C": load in x beyond
+// double precision`, `combination "ULS": bar 3: force beyond double precision`.
+std::string OverflowText(const OverflowPlace& place, const Outcome& outcome);
+
+// The message and, for a node that can move, a second line naming it; for an
+// overflow, a second line "overflow: " and its place.
 std::string FailureLines(const Outcome& outcome);
 // Each warning of the diagnosis as a line "warning: ...".
 std::string WarningLines(const Outcome& outcome);

@@ -74,8 +74,8 @@ std::string TableText(const SolveReport& siReport, const Diagnosis& diagnosis, c
                        Heading("rx", f) + Heading("ry", f));
   for (const NodeReport& r : report.nodes) {
     TrimmedLine(out, WholeCell(r.node, 6) + nodeName(r.node) + Cell(NumberText(r.x)) +
-                         Cell(NumberText(r.y)) + Cell(Supports(r), 6) + Cell(NumberText(r.loadX)) +
-                         Cell(NumberText(r.loadY)) + Cell(result(r.ux)) + Cell(result(r.uy)) +
+                         Cell(NumberText(r.y)) + Cell(Supports(r), 6) + Cell(result(r.loadX)) +
+                         Cell(result(r.loadY)) + Cell(result(r.ux)) + Cell(result(r.uy)) +
                          Cell(result(r.rx)) + result(r.ry));
   }
   out << "\n";

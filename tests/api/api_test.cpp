@@ -92,6 +92,23 @@ TEST(Api, AModelErrorNamesTheMemberAndAMechanismItsNode) {
   }
 }
 
+// A number beyond double precision is an Error (no mechanism) whose message
+// names where it was met, as truss-solve's two lines do.
+TEST(Api, AnOverflowIsAnErrorThatNamesItsPlace) {
+  truss::Model m = Triangle(1000);
+  m.AddCombination("ULS", {{"snow", 1e308}});
+  try {
+    truss::Solve(m);
+    ADD_FAILURE() << "a load beyond double precision solved";
+  } catch (const truss::MechanismError& error) {
+    ADD_FAILURE() << error.what();
+  } catch (const truss::Error& error) {
+    EXPECT_STREQ(error.what(),
+                 "Overflow\noverflow: combination \"ULS\": node \"C\": load in y beyond double "
+                 "precision");
+  }
+}
+
 TEST(Api, FilesAreReadAsTrussSolveReadsThem) {
   // A structure file keeps its shape: its one case "file", nodes by number.
   const truss::Results howe = truss::Solve(truss::ReadModel((kExamples / "howe.kce").string()));

@@ -357,48 +357,81 @@ TEST(ModelSolve, ResultsAndMessagesNameTheModelsNodesAndBars) {
 namespace truss {
 namespace {
 
-// Numbers that are written as floats must be floats: a later case's load, a
-// combination's, or a single-precision solve's stress beyond single precision
-// stops the solve as an overflow instead of writing null.
-TEST(ModelSolve, ANumberBeyondSinglePrecisionIsAnOverflow) {
+// Only the single-precision solve is limited to floats.  A double solve takes
+// every case's loads, the first case's as well as a later one's and a
+// combination's, as the doubles they are, and its documents write them so; a
+// single-precision solve refuses a number its tables cannot hold, with its
+// place, and its results beyond single precision are an overflow.
+TEST(ModelSolve, OnlyTheSinglePrecisionSolveIsLimitedToFloats) {
   const std::string triangle = R"({"defaults": {"E": 2.1e11, "A": 0.001},
     "nodes": [{"name": "A", "x": 0, "y": 0, "fix": "xy"}, {"name": "B", "x": 4, "y": 0, "fix": "y"},
               {"name": "C", "x": 2, "y": 2}],
     "bars": [{"from": "A", "to": "B"}, {"from": "B", "to": "C"}, {"from": "C", "to": "A"}],
-    "loadCases": [{"name": "small", "loads": [{"node": "C", "y": -1000}]},
-                  {"name": "huge", "loads": [{"node": "C", "y": LOAD}]}],
-    "combinations": [{"name": "both", "factors": {"small": FACTOR, "huge": 1}}]})";
-  auto model = [&](const std::string& load, const std::string& factor) {
+    "loadCases": [{"name": "small", "loads": [{"node": "C", "y": FIRST}]})";
+  // The triangle with a first case, and a second one with a combination of both.
+  auto triangleWith = [&](const std::string& first, const std::string& later = "",
+                          const std::string& factor = "1") {
     std::string text = triangle;
-    text.replace(text.find("LOAD"), 4, load);
-    text.replace(text.find("FACTOR"), 6, factor);
-    return text;
+    text.replace(text.find("FIRST"), 5, first);
+    if (later.empty()) return text + "]}";
+    return text + R"(, {"name": "huge", "loads": [{"node": "C", "y": )" + later +
+           R"(}]}], "combinations": [{"name": "both", "factors": {"small": )" + factor +
+           R"(, "huge": 1}}]})";
   };
   struct Case {
     const char* what;
     std::string text;
     InputKind kind;
     Precision precision;
-    bool overflows;
+    std::string failure;     // empty: solved
+    std::size_t result = 0;  // solved in double: this result's load on C in y
+    double load = 0;
   };
   std::string bigStress = ReadFile(kExamples / "three-bar.kce");
   bigStress.replace(bigStress.find("-30000"), 6, "-3E+38");
+  const InputKind model = InputKind::Json;
   const Case cases[] = {
-      {"a later case's load", model("-1e39", "1"), InputKind::Json, Precision::Double, true},
-      {"a combination's load", model("-3e38", "-3e38"), InputKind::Json, Precision::Double, true},
-      {"loads within floats", model("-3e37", "1"), InputKind::Json, Precision::Double, false},
-      {"a single stress", bigStress, InputKind::StructureFile, Precision::Single, true},
+      {"a first case's load beyond single precision", triangleWith("-1e39"), model,
+       Precision::Double, "", 0, -1e39},
+      {"a later case's load", triangleWith("-1000", "-1e39"), model, Precision::Double, "", 1,
+       -1e39},
+      {"a combination's load", triangleWith("-1000", "-3e38", "-3e38"), model, Precision::Double,
+       "", 2, (0.0 + -3e38 * -1000.0) + 1.0 * -3e38},
+      {"a load that is 0 as a float", triangleWith("-1e-50"), model, Precision::Double, "", 0,
+       -1e-50},
+      {"in single precision, a load beyond it", triangleWith("-1e39"), model, Precision::Single,
+       "loadCases[0].loads[0].y: beyond single precision"},
+      {"in single precision, a load that is 0 as a float", triangleWith("-1e-50"), model,
+       Precision::Single, "loadCases[0].loads[0].y: not 0, but 0 in single precision"},
+      {"in single precision, a load within floats", triangleWith("-3e30"), model, Precision::Single,
+       ""},
+      {"in single precision, a stress beyond it", bigStress, InputKind::StructureFile,
+       Precision::Single, "Overflow"},
   };
   ASSERT_NE(ReadFile(kExamples / "three-bar.kce").find("-30000"), std::string::npos);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome outcome = SolveInput(c.text, c.kind, c.precision);
-    EXPECT_EQ(outcome.Solved(), !c.overflows) << outcome.failure.message;
-    if (c.overflows) {
-      EXPECT_EQ(outcome.failure.message, "Overflow");
+    EXPECT_EQ(outcome.failure.message, c.failure);
+    EXPECT_EQ(outcome.Solved(), c.failure.empty());
+    if (c.failure == "Overflow") {
       EXPECT_TRUE(outcome.diagnosis.has_value());  // the statics and warnings are still told
     }
+    if (outcome.Solved() && c.precision == Precision::Double) {
+      ASSERT_LT(c.result, outcome.results.size());
+      EXPECT_EQ(outcome.results[c.result].report.nodes[2].loadY, c.load);
+    }
   }
+  // The warnings see a later case's load on a support that is 0 as a float.
+  std::string onSupport = triangleWith("-1000", "-1000");
+  const std::string later = R"({"node": "C", "y": -1000}]}])";
+  onSupport.replace(onSupport.rfind(later), later.size(), R"({"node": "A", "x": 1e-50}]}])");
+  const Outcome warned = SolveInput(onSupport, model, Precision::Double);
+  ASSERT_TRUE(warned.diagnosis.has_value());
+  ASSERT_EQ(warned.diagnosis->warnings.size(), 1u);
+  EXPECT_EQ(warned.diagnosis->warnings[0].text.rfind(R"(case "huge": node "A": the load in x)", 0),
+            0u)
+      << warned.diagnosis->warnings[0].text;
 }
 
 }  // namespace

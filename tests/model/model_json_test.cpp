@@ -85,11 +85,6 @@ TEST(StructureModelTest, RefusesMalformedModelsWithPathAndReason) {
        R"(loadCases[1].name: "dead" is already a case)"},
       {Triangle(R"("loadCases": [{"name": "dead"}, {"name": "snow", "loads": [{"node": "B7"}]}])"),
        R"(loadCases[1].loads[0].node: no node "B7")"},
-      {Triangle(R"("loadCases": [{"name": "dead", "loads": [{"node": "C", "y": -1e39}]}])"),
-       "loadCases[0].loads[0].y: beyond single precision"},
-      {Triangle(R"("loadCases": [{"name": "dead", "loads": [{"node": "C", "y": -3e38},
-                                                           {"node": "C", "y": -3e38}]}])"),
-       R"(loadCases[0].loads[1].y: the loads on node "C" in y add up to beyond single precision)"},
       {Triangle(R"("loadCases": [{"name": "dead", "selfWeight": 1}])"),
        "loadCases[0].selfWeight: must be true or false"},
       {Triangle(R"("loadCases": [{"name": "dead", "settlements": [{"node": "B", "x": 0.01}]}])"),
@@ -128,6 +123,44 @@ TEST(StructureModelTest, RefusesMalformedModelsWithPathAndReason) {
       EXPECT_EQ(error.what(), c.message) << c.text;
     }
   }
+}
+
+// The numbers that go into the single-precision tables as well: a coordinate,
+// E or A beyond single precision is refused (see above); a first case's load
+// beyond it, or a number not 0 that is 0 as a float, is read as written and
+// noted, with its place, for the single-precision solve to refuse.
+TEST(StructureModelTest, NotesTheFirstNumberSinglePrecisionCannotHold) {
+  struct Case {
+    std::string text;
+    std::string noted;  // empty: nothing
+  };
+  const std::vector<Case> cases = {
+      {Triangle(R"("loadCases": [{"name": "dead", "loads": [{"node": "C", "y": -1e39}]}])"),
+       "loadCases[0].loads[0].y: beyond single precision"},
+      {Triangle(R"("loadCases": [{"name": "dead", "loads": [{"node": "C", "y": -3e38},
+                                                           {"node": "C", "y": -3e38}]}])"),
+       R"(loadCases[0].loads[1].y: the loads on node "C" in y add up to beyond single precision)"},
+      {Triangle(R"("loadCases": [{"name": "dead", "loads": [{"node": "C", "x": 1e-50},
+                                                           {"node": "C", "y": -1e39}]}])"),
+       "loadCases[0].loads[0].x: not 0, but 0 in single precision"},
+      {Triangle(R"("loadCases": [{"name": "dead", "loads": [{"node": "C", "y": 1e-40},
+                                                           {"node": "C", "y": -0.99999999e-40}]}])"),
+       R"(loadCases[0].loads[1].y: the loads on node "C" in y add up to a number not 0, but 0 in single precision)"},
+      {Triangle(R"("loadCases": [{"name": "dead"}, {"name": "snow", "loads": [{"node": "C",
+                                                                      "y": -1e39}]}])"),
+       ""},
+      {TwoNodes(R"([{"from": "A", "to": "B", "E": 1, "A": 1e-50}], "loadCases": [{"name": "a"}])"),
+       "bars[0].A: not 0, but 0 in single precision"},
+      {TwoNodes(R"([{"from": "A", "to": "B", "E": 1, "A": 1}], "loadCases": [{"name": "a"}])"), ""},
+  };
+  for (const Case& c : cases) {
+    const StructureModel m = ReadStructureModel(c.text);
+    EXPECT_EQ(m.notSingle ? std::string(m.notSingle->what()) : "", c.noted) << c.text;
+  }
+  // The double-precision numbers are the model's own.
+  const StructureModel big = ReadStructureModel(cases[0].text);
+  EXPECT_EQ(big.cases[0].loads[0].y, -1e39);
+  EXPECT_EQ(big.values.loadY[3], -1e39);
 }
 
 // ---- a hand model ----

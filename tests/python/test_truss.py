@@ -408,6 +408,12 @@ def bad_model():
     return model
 
 
+def huge_model():
+    model = json.loads(ROOF.read_text())
+    model["combinations"][0]["factors"]["dead"] = 1e308
+    return model
+
+
 @pytest.mark.parametrize(
     "make, error, fields",
     [
@@ -425,10 +431,13 @@ def bad_model():
         (lambda d: TWO_BAR_MODEL, truss.MechanismError,
          {"node": "roller", "direction": "x", "args": (
              'Je to linearne zavisle\nmechanism: node "roller" can move in x without resistance',)}),
+        (lambda d: write(d / "huge.json", json.dumps(huge_model())), truss.Error,
+         {"args": ('Overflow\noverflow: combination "ULS-snow": node "A": load in y beyond double '
+                   'precision',)}),
     ],
     ids=["missing structure file", "missing model file", "short structure file",
          "model member", "model syntax", "mechanism", "mechanism of a model file",
-         "mechanism of a model"],
+         "mechanism of a model", "overflow"],
 )
 def test_failures_are_exceptions_with_their_fields(make, error, fields, tmp_path, truss_solve):
     model = make(tmp_path)
@@ -447,6 +456,20 @@ def test_failures_are_exceptions_with_their_fields(make, error, fields, tmp_path
 def write(path, text):
     path.write_bytes(text.encode())
     return path
+
+
+def test_single_precision_refuses_what_its_tables_cannot_hold():
+    model = {"defaults": {"E": 2.1e11, "A": 0.001},
+             "nodes": [{"name": "A", "x": 0, "y": 0, "fix": "xy"},
+                       {"name": "B", "x": 4, "y": 0, "fix": "y"}, {"name": "C", "x": 2, "y": 2}],
+             "bars": [{"from": "A", "to": "B"}, {"from": "B", "to": "C"}, {"from": "C", "to": "A"}],
+             "loadCases": [{"name": "tiny", "loads": [{"node": "C", "x": 1e-50, "y": -1000}]}]}
+    with pytest.raises(truss.ModelError) as refused:
+        truss.solve(model, "single")
+    assert (refused.value.where, refused.value.why) == ("loadCases[0].loads[0].x",
+                                                        "not 0, but 0 in single precision")
+    # The double-precision solve takes the load as it is.
+    assert truss.solve(model).cases["tiny"].nodes.load_x[2] == 1e-50
 
 
 def test_read_and_save_keep_the_model(tmp_path, truss_solve):

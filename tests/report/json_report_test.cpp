@@ -1,6 +1,7 @@
 // truss-solve's JSON numbers: each the shortest text that reads back to the value
 // held, a float's to the float and a double's to the double; and the report's
-// document, written as it goes, parses to the members a script reads.
+// document, written as it goes, parses to the members a script reads, a model's
+// loads with all their digits.
 
 #include "base/json_number.h"
 
@@ -12,16 +13,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/model_solve.h"
 #include "report/json_report.h"
 #include "report/solve_report.h"
 
 namespace truss {
 namespace {
+
+namespace fs = std::filesystem;
 
 template <typename Real>
 std::string Text(Real value) {
@@ -202,6 +207,29 @@ TEST(JsonText, AFailureNamesTheNodeAndKeepsTheDiagnosis) {
   EXPECT_EQ(json["direction"], "x");
   EXPECT_EQ(json["statics"]["text"], "a mechanism by count");
   EXPECT_FALSE(json.contains("nodes"));
+}
+
+// A model's document holds the loads its double solve took with all their
+// digits (the roof's self weight is not a float), so that in each case and
+// combination the loads and the reactions balance to the last digits.
+TEST(JsonText, AModelsLoadsAndReactionsBalance) {
+  const Outcome outcome = SolveInputFile(fs::path(TRUSS_SOURCE_DIR) / "examples/roof-cases.json",
+                                         InputKind::Json, Precision::Double);
+  ASSERT_TRUE(outcome.Solved()) << outcome.failure.message;
+  const nlohmann::json json = nlohmann::json::parse(JsonText(outcome));
+  for (const char* list : {"cases", "combinations"}) {
+    ASSERT_FALSE(json[list].empty());
+    for (const nlohmann::json& result : json[list]) {
+      double x = 0, y = 0, scale = 0;
+      for (const nlohmann::json& node : result["nodes"]) {
+        x += node["loadX"].get<double>() + node["rx"].get<double>();
+        y += node["loadY"].get<double>() + node["ry"].get<double>();
+        scale += std::abs(node["loadX"].get<double>()) + std::abs(node["loadY"].get<double>());
+      }
+      EXPECT_LT(std::abs(x), 1e-14 * scale) << result["name"];
+      EXPECT_LT(std::abs(y), 1e-14 * scale) << result["name"];
+    }
+  }
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ class Results {
 
 // ModelError for a model that is not whole (a bar to a node not added, a
 // missing E or A), MechanismError for one that can move, Error for the rest
-// ("Overflow", a singular system of bars of negative modulus).
+// ("Overflow" with a second line naming where, as truss-solve's; a singular
+// system of bars of negative modulus).
 Results Solve(const Model& model);
 
 }  // namespace truss
