@@ -1,7 +1,9 @@
 #include "engine/bar_forces.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "base/fault.h"
@@ -56,6 +58,30 @@ void ForEachBar(const BarTable& bars, const NodeTable& nodes, const SolverTables
     each(bar, element, e);
   }
   if (zeroLength) throw Fault("Division by zero");  // outside the threads
+}
+
+// The Euclidean length of the numbers that `values(add)` hands to `add`, in
+// their order.  Where the plain sum of their squares is a normal double well
+// above the smallest, its square root, to the bit what it always was; else
+// (beyond about 1E+154 the squares overflow, below about 1E-146 they lose
+// their digits) the sum of the squares of the numbers over the largest of
+// them, times the largest.
+template <typename Values>
+double Norm(Values values) {
+  double squares = 0;
+  values([&](double v) { squares += v * v; });
+  if (std::isnan(squares)) return squares;  // a number that is not one has no length
+  constexpr double kSmallestSafe =
+      std::numeric_limits<double>::min() / std::numeric_limits<double>::epsilon();
+  if (squares >= kSmallestSafe && squares <= std::numeric_limits<double>::max()) {
+    return std::sqrt(squares);
+  }
+  double largest = 0;
+  values([&](double v) { largest = std::max(largest, std::abs(v)); });
+  if (largest == 0 || !std::isfinite(largest)) return largest;
+  double scaled = 0;
+  values([&](double v) { scaled += (v / largest) * (v / largest); });
+  return largest * std::sqrt(scaled);
 }
 
 }  // namespace
@@ -135,40 +161,36 @@ NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
   return forces;
 }
 
-double FreeSquares(const NodeTable& nodes, const SolverTables& numbering,
-                   const std::vector<double>& f) {
-  double squares = 0;
-  for (int node = 1; node <= nodes.nodeCount; ++node) {
-    const std::size_t q = At(node);
-    if (const int dx = numbering.dofX[q]; dx != 0) squares += f[At(dx)] * f[At(dx)];
-    if (const int dy = numbering.dofY[q]; dy != 0) squares += f[At(dy)] * f[At(dy)];
-  }
-  return squares;
+double FreeNorm(const NodeTable& nodes, const SolverTables& numbering,
+                const std::vector<double>& f) {
+  return Norm([&](auto add) {
+    for (int node = 1; node <= nodes.nodeCount; ++node) {
+      const std::size_t q = At(node);
+      if (const int dx = numbering.dofX[q]; dx != 0) add(f[At(dx)]);
+      if (const int dy = numbering.dofY[q]; dy != 0) add(f[At(dy)]);
+    }
+  });
 }
 
 NodeEquilibrium Equilibrium(const NodeTable& nodes, const SolverTables& numbering,
                             const NodeForces& inner, const std::vector<double>& loadX,
-                            const std::vector<double>& loadY, double freeSquares) {
+                            const std::vector<double>& loadY, double freeNorm) {
   NodeEquilibrium e;
   e.rx.assign(At(nodes.nodeCount + 1), 0.0);
   e.ry.assign(At(nodes.nodeCount + 1), 0.0);
-  double residual2 = 0;
   for (int node = 1; node <= nodes.nodeCount; ++node) {
     const std::size_t q = At(node);
-    const double outX = inner.x[q] - loadX[q];
-    const double outY = inner.y[q] - loadY[q];
-    if (numbering.dofX[q] != 0) {
-      residual2 += outX * outX;
-    } else {
-      e.rx[q] = outX;
-    }
-    if (numbering.dofY[q] != 0) {
-      residual2 += outY * outY;
-    } else {
-      e.ry[q] = outY;
-    }
+    if (numbering.dofX[q] == 0) e.rx[q] = inner.x[q] - loadX[q];
+    if (numbering.dofY[q] == 0) e.ry[q] = inner.y[q] - loadY[q];
   }
-  e.residual = freeSquares == 0 ? 0 : std::sqrt(residual2) / std::sqrt(freeSquares);
+  const double out = Norm([&](auto add) {
+    for (int node = 1; node <= nodes.nodeCount; ++node) {
+      const std::size_t q = At(node);
+      if (numbering.dofX[q] != 0) add(inner.x[q] - loadX[q]);
+      if (numbering.dofY[q] != 0) add(inner.y[q] - loadY[q]);
+    }
+  });
+  e.residual = freeNorm == 0 ? 0 : out / freeNorm;
   return e;
 }
 

@@ -48,18 +48,21 @@ struct NodeEquilibrium {
   double residual = 0;         // ||K u - f|| / ||f|| over the free directions
 };
 
-// The sum of the squares of the right-hand side `f` (per equation 0..dofCount)
-// over the free directions, node by node, x before y: ||f||^2 of the residual.
-double FreeSquares(const NodeTable& nodes, const SolverTables& numbering,
-                   const std::vector<double>& f);
+// The length ||f|| of the right-hand side `f` (per equation 0..dofCount) over
+// the free directions, node by node, x before y: the residual's measure.
+// Finite for every finite f: where the sum of the squares would overflow (f
+// beyond about 1E+154) or lose its digits below the smallest double, the
+// squares are summed scaled by the largest entry, as LAPACK's nrm2 does.
+double FreeNorm(const NodeTable& nodes, const SolverTables& numbering,
+                const std::vector<double>& f);
 
 // From the nodes' internal forces, the loads applied (node 0..nodeCount) and
-// FreeSquares of the right-hand side the solve took: a reaction is the
-// internal force less the load in a fixed direction; the residual sums the
-// free directions node by node, x before y.
+// FreeNorm of the right-hand side the solve took: a reaction is the internal
+// force less the load in a fixed direction; the residual's length is summed
+// over the free directions node by node, x before y, as FreeNorm sums.
 NodeEquilibrium Equilibrium(const NodeTable& nodes, const SolverTables& numbering,
                             const NodeForces& inner, const std::vector<double>& loadX,
-                            const std::vector<double>& loadY, double freeSquares);
+                            const std::vector<double>& loadY, double freeNorm);
 
 // The displacements of the nodes (0 in a fixed direction) from those of the
 // equations (0..dofCount, entry 0 = 0).

@@ -69,9 +69,9 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
   }
   const std::size_t nodeSlots = At(nodes.nodeCount + 1);
 
-  // Each case's displacements, the squares of the right-hand side it solved for
+  // Each case's displacements, the length of the right-hand side it solved for
   // (the residual's measure), and its bars' free strains if it has any.
-  std::vector<double> freeSquares;
+  std::vector<double> freeNorms;
   std::vector<const std::vector<double>*> strains;
   for (const CaseActions& actions : cases) {
     if (heartbeat) heartbeat();
@@ -102,7 +102,7 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
       }
     }
     rhs[0] = 0;
-    freeSquares.push_back(FreeSquares(nodes, numbering, rhs));
+    freeNorms.push_back(FreeNorm(nodes, numbering, rhs));
     std::vector<double> u = std::move(rhs);
     if (!signedBar) {
       rigidity->factor.Solve(u);
@@ -135,7 +135,7 @@ CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
     r.u2 = std::move(forces.u2);
     NodeEquilibrium equilibrium = Equilibrium(
         nodes, numbering, InternalNodeForces(bars, nodes, numbering, r.ux, r.uy, &values, strain),
-        actions.loadX, actions.loadY, freeSquares[k]);
+        actions.loadX, actions.loadY, freeNorms[k]);
     r.rx = std::move(equilibrium.rx);
     r.ry = std::move(equilibrium.ry);
     r.residual = equilibrium.residual;

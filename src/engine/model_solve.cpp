@@ -253,7 +253,7 @@ void SolveSingle(const StructureModel& m, Outcome& outcome) {
   f[0] = 0;
   const NodeEquilibrium e =
       Equilibrium(m.nodes, a.solver, InternalNodeForces(bars, m.nodes, a.solver, ux, uy), loadX,
-                  loadY, FreeSquares(m.nodes, a.solver, f));
+                  loadY, FreeNorm(m.nodes, a.solver, f));
   for (NodeReport& r : report.nodes) {
     const std::size_t q = At(r.node);
     r.ux = ux[q];

@@ -123,6 +123,15 @@ std::vector<Case> Cases() {
         {"nodeName", "B"},
         {"direction", "x"},
         {"quantity", "displacement"}}},
+      // Each component of C's displacement and its length along each bar fit a
+      // double; the length of the displacement does not.
+      {"the envelope's largest displacement",
+       Triangle([](json& m) {
+         m["defaults"]["E"] = 1e-30;
+         m["loadCases"][0]["loads"] = {{{"node", "C"}, {"x", 5.3e274}, {"y", 3.2e274}}};
+       }),
+       R"(envelope: node "C": largest displacement beyond double precision)",
+       {{"envelope", true}, {"node", 3}, {"nodeName", "C"}, {"quantity", "largest displacement"}}},
       {"a single-precision stress",
        stressBeyondFloat,
        "bar 1: stress beyond single precision",
