@@ -129,10 +129,16 @@ SolveReport ReportOf(const StructureModel& m, const SolverTables& numbering,
   return report;
 }
 
-// The warnings of the structure; for a model those of each case's loads named
-// by case.
+// The warnings of the structure, then those of its load list's notes; for a
+// model those of each case's notes and loads named by case.
 Diagnosis DiagnosisOf(const StructureModel& m) {
-  if (m.source == ModelSource::StructureFile) return Diagnose(m.structure, m.nodes);
+  if (m.source == ModelSource::StructureFile) {
+    Diagnosis d = Diagnose(m.structure, m.nodes);
+    for (Warning& w : LoadNoteWarnings(m.cases.front().notes, m.nodes.nodeCount)) {
+      d.warnings.push_back(std::move(w));
+    }
+    return d;
+  }
   const ItemNames names{&m.nodeNames, &m.barNames};
   Diagnosis d = Diagnose(m.structure, m.nodes, names);
   std::vector<Warning> kept;
@@ -148,9 +154,14 @@ Diagnosis DiagnosisOf(const StructureModel& m) {
       loaded.loadX[At(load.node)] += static_cast<float>(load.x);
       loaded.loadY[At(load.node)] += static_cast<float>(load.y);
     }
+    const std::string named = "case " + JsonQuoted(m.cases[c].name) + ": ";
+    for (Warning w : LoadNoteWarnings(m.cases[c].notes, m.nodes.nodeCount, names)) {
+      w.text = named + w.text;
+      kept.push_back(w);
+    }
     for (Warning w : Diagnose(m.structure, loaded, names).warnings) {
       if (w.kind != "load-on-support" && w.kind != "load-without-stiffness") continue;
-      w.text = "case " + JsonQuoted(m.cases[c].name) + ": " + w.text;
+      w.text = named + w.text;
       kept.push_back(w);
     }
   }
