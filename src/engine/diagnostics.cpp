@@ -103,6 +103,23 @@ void ZeroLengthBars(const BarTable& bars, const ItemNames& names, Diagnosis& d) 
   }
 }
 
+// A bar's modulus or area below 0: the solve takes it as it is.
+void NegativeStiffness(const BarTable& bars, const ItemNames& names, Diagnosis& d) {
+  for (int i = 1; i <= bars.n; ++i) {
+    auto check = [&](float value, const char* kind, const char* what) {
+      if (!(value < 0)) return;
+      d.warnings.push_back({kind,
+                            "bar " + names.Bar(i) + ": the " + what + " is negative (" +
+                                Trimmed(NumberText(value)) + "): the solve takes it as given",
+                            0,
+                            "",
+                            {i}});
+    };
+    check(bars.E[At(i)], "negative-modulus", "modulus E");
+    check(bars.A[At(i)], "negative-area", "area A");
+  }
+}
+
 // A free, loaded direction of a node that no bar at it resists: every bar there
 // is square to it, or has no stiffness, or no length.
 void LoadsWithoutStiffness(const Structure& structure, const NodeTable& nodes,
@@ -135,7 +152,111 @@ void LoadsWithoutStiffness(const Structure& structure, const NodeTable& nodes,
   }
 }
 
+// A direction a file gave, in quotes, as its printable characters: a byte
+// beyond them as \xNN, a long text cut short.
+std::string ShownText(const std::string& text) {
+  constexpr std::size_t kShown = 16;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (std::size_t k = 0; k < text.size() && k < kShown; ++k) {
+    const auto byte = static_cast<unsigned char>(text[k]);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += text[k];
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      out += text[k];
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  if (text.size() > kShown) out += "...";
+  return out + '"';
+}
+
+// "1 and 4", "1, 3 and 4"; beyond a few, the first ones and the last with the count.
+std::string LinesText(const std::vector<std::size_t>& lines) {
+  constexpr std::size_t kListed = 5;
+  std::string out;
+  if (lines.size() > kListed) {
+    for (std::size_t k = 0; k + 1 < kListed; ++k) out += std::to_string(lines[k]) + ", ";
+    return out + "... " + std::to_string(lines.back()) + " (" + std::to_string(lines.size()) +
+           " lines)";
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k > 0) out += k + 1 == lines.size() ? " and " : ", ";
+    out += std::to_string(lines[k]);
+  }
+  return out;
+}
+
+std::string KnownDirection(const std::string& direction) {
+  return direction == "x" || direction == "y" ? direction : "";
+}
+
+Warning NoteWarning(const LoadNote& note, int nodeCount, const ItemNames& names) {
+  const std::string line = "load line " + std::to_string(note.entry) + ": ";
+  const std::string number = Trimmed(NumberText(note.number));
+  const std::string load = "its load of " + Trimmed(NumberText(note.value));
+  switch (note.kind) {
+    case LoadNote::Kind::MissingNode:
+      return {"load-on-missing-node",
+              line + "there is no node " + number + " (the nodes are 1 to " +
+                  std::to_string(nodeCount) + "): " + load + " is applied to nothing",
+              0,
+              KnownDirection(note.direction),
+              {}};
+    case LoadNote::Kind::NodeNotWhole:
+      return {"load-on-missing-node",
+              line + "the node number " + number + " is no whole number: " + load + " in " +
+                  note.direction + " goes to node " + std::to_string(note.node) +
+                  ", the nearest (a half to the even one)",
+              note.node,
+              note.direction,
+              {}};
+    case LoadNote::Kind::UnknownDirection:
+      return {"load-direction-unknown",
+              line + "the direction " + ShownText(note.direction) + " is neither x nor y: " + load +
+                  " at node " + number + " is applied to nothing",
+              note.node,
+              "",
+              {}};
+    case LoadNote::Kind::Repeated:
+      return {"load-repeated",
+              "node " + names.Node(note.node) + ": load lines " + LinesText(note.entries) +
+                  " load it in " + note.direction + ": only the last counts, " +
+                  Trimmed(NumberText(note.value)) + " (the loads are not added)",
+              note.node,
+              note.direction,
+              {}};
+    case LoadNote::Kind::NoDirection:
+      return {"load-without-direction",
+              "node " + names.Node(note.node) + ": loads[" + std::to_string(note.entry) +
+                  "] has neither x nor y and loads nothing",
+              note.node,
+              "",
+              {}};
+    case LoadNote::Kind::SettlementNoDirection:
+      return {"load-without-direction",
+              "node " + names.Node(note.node) + ": settlements[" + std::to_string(note.entry) +
+                  "] has neither x nor y and settles nothing",
+              note.node,
+              "",
+              {}};
+  }
+  return {};
+}
+
 }  // namespace
+
+std::vector<Warning> LoadNoteWarnings(const std::vector<LoadNote>& notes, int nodeCount,
+                                      const ItemNames& names) {
+  std::vector<Warning> warnings;
+  warnings.reserve(notes.size());
+  for (const LoadNote& note : notes) warnings.push_back(NoteWarning(note, nodeCount, names));
+  return warnings;
+}
 
 std::string ItemNames::Node(int node) const {
   if (nodes == nullptr) return std::to_string(node);
@@ -156,6 +277,7 @@ Diagnosis Diagnose(const Structure& structure, const NodeTable& nodes, const Ite
     LoadOnSupport(nodes, q, names, d);
   }
   ZeroLengthBars(structure.bars, names, d);
+  NegativeStiffness(structure.bars, names, d);
   DuplicateBars(nodes, structure.bars.n, names, d);
   LoadsWithoutStiffness(structure, nodes, names, d);
   return d;

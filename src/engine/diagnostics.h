@@ -1,7 +1,8 @@
 // What truss-solve tells about a structure besides its results: the degree of
 // static indeterminacy by count, and warnings about what a user most likely did
 // not mean (a load on a fixed direction, a bar listed twice, a bar of no length,
-// a load in a direction no bar resists).  None of it changes a result.
+// a load in a direction no bar resists, a negative modulus or area, and what
+// reading the loads noted).  None of it changes a result.
 #pragma once
 
 #include <string>
@@ -9,12 +10,15 @@
 
 #include "model/node_table.h"
 #include "model/structure.h"
+#include "model/structure_model.h"
 
 namespace truss {
 
 struct Warning {
   std::string kind;       // "load-on-support", "duplicate-bar", "zero-length-bar",
-                          // "load-without-stiffness", "accuracy"
+                          // "load-without-stiffness", "negative-modulus", "negative-area",
+                          // "load-on-missing-node", "load-direction-unknown",
+                          // "load-repeated", "load-without-direction", "accuracy"
   std::string text;       // the sentence shown after "warning: "
   int node = 0;           // the node it is about, 0 for none
   std::string direction;  // "x" or "y" with the node, else empty
@@ -44,6 +48,11 @@ struct ItemNames {
 
 // The structure as numbered, with its supports and loads applied.
 Diagnosis Diagnose(const Structure& structure, const NodeTable& nodes, const ItemNames& names = {});
+
+// The warnings of a case's load notes (see LoadNote), in their order, for a
+// structure of `nodeCount` nodes.
+std::vector<Warning> LoadNoteWarnings(const std::vector<LoadNote>& notes, int nodeCount,
+                                      const ItemNames& names = {});
 
 // "statically determinate", "indeterminate to degree k" or "a mechanism by count".
 std::string StaticsText(long long degree);

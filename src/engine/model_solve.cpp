@@ -140,10 +140,16 @@ NodeTable LoadedAsGiven(const StructureModel& m, const ModelCase& c) {
   return loaded;
 }
 
-// The warnings of the structure; for a model those of each case's loads named
-// by case.
+// The warnings of the structure, then those of its load list's notes; for a
+// model those of each case's notes and loads named by case.
 Diagnosis DiagnosisOf(const StructureModel& m) {
-  if (m.source == ModelSource::StructureFile) return Diagnose(m.structure, m.nodes);
+  if (m.source == ModelSource::StructureFile) {
+    Diagnosis d = Diagnose(m.structure, m.nodes);
+    for (Warning& w : LoadNoteWarnings(m.cases.front().notes, m.nodes.nodeCount)) {
+      d.warnings.push_back(std::move(w));
+    }
+    return d;
+  }
   const ItemNames names{&m.nodeNames, &m.barNames};
   Diagnosis d = Diagnose(m.structure, m.nodes, names);
   std::vector<Warning> kept;
@@ -153,9 +159,14 @@ Diagnosis DiagnosisOf(const StructureModel& m) {
   for (std::size_t c = 0; c < m.cases.size(); ++c) {
     // The loads as given: a bar's weight on a support is the support's to carry.
     const NodeTable loaded = LoadedAsGiven(m, m.cases[c]);
+    const std::string named = "case " + JsonQuoted(m.cases[c].name) + ": ";
+    for (Warning w : LoadNoteWarnings(m.cases[c].notes, m.nodes.nodeCount, names)) {
+      w.text = named + w.text;
+      kept.push_back(w);
+    }
     for (Warning w : Diagnose(m.structure, loaded, names).warnings) {
       if (w.kind != "load-on-support" && w.kind != "load-without-stiffness") continue;
-      w.text = "case " + JsonQuoted(m.cases[c].name) + ": " + w.text;
+      w.text = named + w.text;
       kept.push_back(w);
     }
   }

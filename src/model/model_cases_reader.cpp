@@ -82,6 +82,9 @@ void ModelReader::ReadLoads(const Json& list, const std::string& path, bool firs
     };
     direction("x", modelLoad.x, firstCaseX_);
     direction("y", modelLoad.y, firstCaseY_);
+    if (Find(entry, "x") == nullptr && Find(entry, "y") == nullptr) {
+      modelCase.notes.push_back({LoadNote::Kind::NoDirection, j, modelLoad.node, "", 0, 0, {}});
+    }
     modelCase.loads.push_back(modelLoad);
   }
   if (!first) return;
@@ -155,6 +158,10 @@ void ModelReader::ReadSettlements(const Json& list, const std::string& path, Mod
     };
     direction("x", 'x', node.fixX, settlement.x, settlement.hasX);
     direction("y", 'y', node.fixY, settlement.y, settlement.hasY);
+    if (!settlement.hasX && !settlement.hasY) {
+      modelCase.notes.push_back(
+          {LoadNote::Kind::SettlementNoDirection, j, settlement.node, "", 0, 0, {}});
+    }
     modelCase.settlements.push_back(settlement);
   }
 }

@@ -50,12 +50,37 @@ struct ModelSettlement {
   bool hasX = false, hasY = false;
 };
 
+// What reading a case's loads found that the solve takes otherwise than its
+// user most likely meant; the solve tells each as a warning of the case, and
+// none of it changes a result.
+struct LoadNote {
+  enum class Kind {
+    MissingNode,       // a structure file's load of a node number that names no node: it is
+                       // applied to nothing
+    NodeNotWhole,      // ... of a node number that is no whole number: the nearest node takes it
+    UnknownDirection,  // ... of a direction other than x or y: it is applied to nothing
+    Repeated,          // ... of a node and direction that others load too: the last counts
+    NoDirection,       // a JSON model's load with neither x nor y: it loads nothing
+    SettlementNoDirection,  // a JSON model's settlement with neither x nor y
+  };
+  Kind kind = Kind::MissingNode;
+  // A structure file's load line 1..; the place 0.. of a JSON case's load or
+  // settlement in its list.
+  std::size_t entry = 0;
+  int node = 0;                      // the node it goes to, 0 for none
+  std::string direction;             // as the file gave it
+  float number = 0;                  // a structure file's node number as read
+  float value = 0;                   // the load as read; for Repeated the last one's, which counts
+  std::vector<std::size_t> entries;  // Repeated: the load lines of the node and direction
+};
+
 struct ModelCase {
   std::string name;
   std::vector<ModelLoad> loads;
   bool selfWeight = false;
   std::vector<ModelTemperature> temperature;
   std::vector<ModelSettlement> settlements;
+  std::vector<LoadNote> notes;  // in the order of the loads (and then the settlements)
 };
 
 struct ModelCombination {
@@ -139,7 +164,9 @@ inline constexpr const char* kNoBarsMessage = "Konstrukce nema zadny prut";
 // A structure as a structure file holds it (bars, supports, loads), numbered as
 // the program numbers it, with its supports and loads applied: one case named
 // "file" of the node table's loads, each number as the decimal it was written
-// as (see WrittenValues).  The structure must have a bar.
+// as (see WrittenValues), with the notes of its load list in line order (a load
+// line that is repeated noted at the last line of its node and direction).  The
+// structure must have a bar.
 StructureModel ModelOfStructure(Structure structure);
 
 }  // namespace truss

@@ -472,6 +472,42 @@ def test_single_precision_refuses_what_its_tables_cannot_hold():
     assert truss.solve(model).cases["tiny"].nodes.load_x[2] == 1e-50
 
 
+# The two-bar structure on a pin and a roller with a third bar, the tie: a load
+# line on a node it does not have and a load line of no direction.
+TIE = " 0 , 0 , 8 , 0 , 2.1E+11 , 1 \r\n"
+TRIANGLE_OF_ODD_LOADS = (
+    TWO_BAR_MECHANISM.replace(" 2 \r\n 0 , 0", " 3 \r\n 0 , 0")
+    .replace("8 , 0 , 2.1E+11 , 1 \r\n", "8 , 0 , 2.1E+11 , 1 \r\n" + TIE)
+    .replace(" 0 \r\n 1 \r\ny, 2 ,-1000 \r\n",
+             " 0 \r\n 3 \r\ny, 2 ,-1000 \r\ny, 4 ,-5 \r\nz, 2 , 5 \r\n"))
+# The two bars as a model with the tie, whose negative area is the default's,
+# and a case of a load of no direction.
+TRIANGLE_OF_ODD_MODEL = dict(
+    TWO_BAR_MODEL, defaults={"A": -1},
+    bars=TWO_BAR_MODEL["bars"] + [{"from": "pin", "to": "roller", "E": 2.1e11}],
+    loadCases=TWO_BAR_MODEL["loadCases"] + [{"name": "none", "loads": [{"node": "apex"}]}])
+
+
+@pytest.mark.parametrize(
+    "make, kinds",
+    [
+        (lambda d: write(d / "odd-loads.kce", TRIANGLE_OF_ODD_LOADS),
+         ["load-on-missing-node", "load-direction-unknown"]),
+        (lambda d: write(d / "odd-model.json", json.dumps(TRIANGLE_OF_ODD_MODEL)),
+         ["negative-area", "load-without-direction"]),
+    ],
+    ids=["structure file", "model"],
+)
+def test_warnings_of_odd_loads_and_bars_are_truss_solves(make, kinds, tmp_path, solve_json):
+    path = make(tmp_path)
+    document, err = solve_json(path)
+    assert document is not None, err
+    result = truss.solve(path)
+    assert [w["kind"] for w in result.warnings] == kinds
+    assert result.warnings == document["warnings"]
+    assert err == "".join(f"warning: {w['text']}\n" for w in result.warnings)
+
+
 def test_read_and_save_keep_the_model(tmp_path, truss_solve):
     for example in EXAMPLES:
         model = truss.read(example)

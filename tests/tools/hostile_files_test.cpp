@@ -157,6 +157,8 @@ struct Case {
   std::string sameAs = "";
   // A text that stands on the program's last screen.
   std::string shown = "";
+  // truss-solve's warnings on standard error when it solves.
+  std::string warnings = "";
 };
 
 std::string Fatal(const std::string& message) {
@@ -220,13 +222,23 @@ std::vector<Case> HostileCases() {
        File{.fixedY = " 4 \r\n 1E+30 \r\n 1 \r\n-3E+38 \r\n 3 "}.Text(), "", kToResults,
        kKeysUsedUp, kSound},
       {"node number 1.5 rounds to 2", File{.loads = " 0 \r\n 1 \r\ny, 1.5 ,-1000 "}.Text(), "",
-       kToResults, kKeysUsedUp, kSound},
+       kToResults, kKeysUsedUp, kSound, "",
+       "warning: load line 1: the node number 1.5 is no whole number: its load of -1000 in y goes "
+       "to node 2, the nearest (a half to the even one)\n"},
       {"node number 2.5 rounds to 2", File{.loads = " 0 \r\n 1 \r\ny, 2.5 ,-1000 "}.Text(), "",
-       kToResults, kKeysUsedUp, kSound},
+       kToResults, kKeysUsedUp, kSound, "",
+       "warning: load line 1: the node number 2.5 is no whole number: its load of -1000 in y goes "
+       "to node 2, the nearest (a half to the even one)\n"},
       {"loads on nodes 0, -1 and 1E+09 are dropped",
        File{.loads = " 1 \r\n 3 \r\nx, 0 , 5 \r\ny,-1 , 7 \r\ny, 1E+09 , 9 \r\ny, 2 ,-1000 "}
            .Text(),
-       "", kToResults, kKeysUsedUp, kSound},
+       "", kToResults, kKeysUsedUp, kSound, "",
+       "warning: load line 1: there is no node 0 (the nodes are 1 to 3): its load of 5 is applied "
+       "to nothing\n"
+       "warning: load line 2: there is no node -1 (the nodes are 1 to 3): its load of 7 is applied "
+       "to nothing\n"
+       "warning: load line 3: there is no node 1E+09 (the nodes are 1 to 3): its load of 9 is "
+       "applied to nothing\n"},
 
       // ---- coordinates ----
       // The length of a bar from (-2E+38, 0) to (2E+38, 0) is beyond single precision.
@@ -324,7 +336,7 @@ TEST(HostileFiles, EachGivesItsMessageOrTheSoundResults) {
     EXPECT_LT(run.maxRssKb, kLargestRssKb) << "memory out of proportion to the file";
     if (c.solveError.empty()) {
       EXPECT_EQ(0, run.status) << run.err;
-      EXPECT_EQ("", run.err);
+      EXPECT_EQ(c.warnings, run.err);
     } else {
       EXPECT_EQ(1, run.status);
       EXPECT_EQ(c.solveError, run.FirstErrorLine());

@@ -448,6 +448,58 @@ TEST(TrussSolveMechanism, TheExampleFileNamesNode3InX) {
   EXPECT_EQ(t.err, "Je to linearne zavisle\nmechanism: node 3 can move in x without resistance\n");
 }
 
+// What reading the loads noted reaches standard error, in line order, and the
+// JSON's warnings with their members, for a structure file and a model alike.
+TEST(TrussSolveWarnings, ReadingWarningsGoToStandardErrorAndTheJson) {
+  const TestFolder dir("truss_solve_warnings");
+  std::string triangle = kTriangle;
+  triangle.replace(triangle.find(" 0 \r\n 1 \r\ny, 3 ,-1000"), std::string::npos,
+                   " 0 \r\n 3 \r\ny, 3 ,-1000 \r\ny, 9 ,-50 \r\ny, 3 ,-400 \r\n");
+  const std::string file = Write(dir / "loads.kce", triangle);
+  const std::string model = Write(dir / "model.json", R"({
+    "defaults": {"E": 2.1e11, "A": 0.01},
+    "nodes": [{"name": "pin", "x": 0, "y": 0, "fix": "xy"},
+              {"name": "roller", "x": 4, "y": 0, "fix": "y"}, {"name": "apex", "x": 2, "y": 3}],
+    "bars": [{"from": "pin", "to": "roller"}, {"from": "pin", "to": "apex"},
+             {"from": "roller", "to": "apex"}],
+    "loadCases": [{"name": "dead", "loads": [{"node": "apex", "y": -1000}]},
+                  {"name": "snow", "loads": [{"node": "apex"}]}]})");
+  struct Case {
+    std::string file, err;
+    json warnings;
+  };
+  const Case cases[] = {
+      {file,
+       "warning: load line 2: there is no node 9 (the nodes are 1 to 3): its load of -50 is "
+       "applied to nothing\n"
+       "warning: node 3: load lines 1 and 3 load it in y: only the last counts, -400 (the loads "
+       "are not added)\n",
+       json::parse(R"([{"kind": "load-on-missing-node", "direction": "y"},
+                       {"kind": "load-repeated", "node": 3, "direction": "y"}])")},
+      {model,
+       "warning: case \"snow\": node \"apex\": loads[0] has neither x nor y and loads nothing\n",
+       json::parse(R"([{"kind": "load-without-direction", "node": 3}])")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ToolRun t = Solve({c.file});
+    EXPECT_EQ(t.status, 0);
+    EXPECT_EQ(t.err, c.err);
+    EXPECT_EQ(t.out.find("warning"), std::string::npos) << t.out;
+    const ToolRun j = Solve({"--format", "json", c.file});
+    ASSERT_EQ(j.status, 0) << j.err;
+    EXPECT_EQ(j.err, c.err);
+    json warnings = json::parse(j.out)["warnings"];
+    std::string lines;
+    for (json& w : warnings) {
+      lines += "warning: " + w["text"].get<std::string>() + "\n";
+      w.erase("text");
+    }
+    EXPECT_EQ(lines, c.err);
+    EXPECT_EQ(warnings, c.warnings);
+  }
+}
+
 TEST(TrussSolveAccuracy, SlenderLatticeWarnsAndCompactTrussDoesNot) {
   const TestFolder dir("truss_solve_accuracy");
   const std::string slender = Write(dir / "slender.kce", StructureFileFor(Lattice(200, 2)));
