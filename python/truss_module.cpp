@@ -1,18 +1,20 @@
 // _truss, the native part of the Python package truss: the report layer's solves
 // of structure files and JSON models (without the interpreter's lock, so that
-// threads solve at once), their tables as numpy columns with each number as
-// truss-solve's JSON and CSV write it, their JSON and pictures, the model
-// reader, the structure file writer and the file reader and writer of the
-// program, and its failures as the package's exceptions.  Every number and
-// text it hands out is made by the library truss-solve is made of; the
-// package's classes (truss/__init__.py) are put around it, with the library's
-// version as the package's.
+// threads solve at once; stopped by Ctrl+C on the main thread), their tables as
+// numpy columns with each number as truss-solve's JSON and CSV write it, their
+// JSON and pictures, the model reader, the structure file writer and the file
+// reader and writer of the program, and its failures as the package's
+// exceptions.  Every number and text it hands out is made by the library
+// truss-solve is made of; the package's classes (truss/__init__.py) are put
+// around it, with the library's version as the package's.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -108,6 +110,80 @@ truss::Units UnitsOf(const std::optional<std::string>& text) {
                         std::string(truss::kForceUnits) + " and LENGTH one of " +
                         std::string(truss::kLengthUnits) + ", not '" + *text + "'");
 }
+
+// Ctrl+C during a solve.  The interpreter's own handler of SIGINT only marks the
+// signal, to be acted on by the interpreter when the solve has returned, many
+// seconds later for a large structure.  So while a solve runs on the main thread
+// (the one the interpreter acts on signals in) under the interpreter's default
+// handler, the module's handler takes SIGINT and the solve's heartbeat stops the
+// solve at its next beat; the interpreter's handler is put back after it, and the
+// caller gets KeyboardInterrupt.  Under any other handler (signal.signal's, or
+// SIG_IGN), and on other threads, Ctrl+C is left to the interpreter as before.
+//
+// The flag is the module's one process-wide mutable state: all that a signal
+// handler may touch.  It is set on whatever thread the signal arrives and read
+// by the solve without the interpreter's lock, hence atomic (and lock-free, as
+// a handler needs).
+std::atomic<bool> interruptFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnInterrupt(int) {
+  interruptFlag.store(true);
+}
+
+// What the heartbeat throws to stop a solve.
+struct SolveInterrupted {};
+
+// Made and ended with the interpreter's lock held, around one solve.
+class InterruptibleSolve {
+ public:
+  InterruptibleSolve() {
+    // A Ctrl+C that came before (while the file was read) acts now.
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    const py::module_ threading = py::module_::import("threading");
+    if (!threading.attr("current_thread")().is(threading.attr("main_thread")())) return;
+    const py::module_ signal = py::module_::import("signal");
+    if (!signal.attr("getsignal")(SIGINT).is(signal.attr("default_int_handler"))) return;
+    interruptFlag.store(false);
+    previous_ = PyOS_setsig(SIGINT, OnInterrupt);
+    active_ = true;
+  }
+  ~InterruptibleSolve() { Restore(); }
+  InterruptibleSolve(const InterruptibleSolve&) = delete;
+  InterruptibleSolve& operator=(const InterruptibleSolve&) = delete;
+
+  // The options of the solve: a heartbeat that stops it once Ctrl+C came.
+  truss::SolveOptions Options() const {
+    truss::SolveOptions options;
+    if (active_) {
+      options.heartbeat = [] {
+        if (interruptFlag.load()) throw SolveInterrupted{};
+      };
+    }
+    return options;
+  }
+
+  // The interpreter's handler back; KeyboardInterrupt when Ctrl+C came during
+  // the solve, whether it stopped the solve or came after its last beat.
+  void End() {
+    const bool interrupted = active_ && interruptFlag.load();
+    Restore();
+    if (interrupted) {
+      PyErr_SetNone(PyExc_KeyboardInterrupt);
+      throw py::error_already_set();
+    }
+  }
+
+ private:
+  void Restore() {
+    if (!active_) return;
+    PyOS_setsig(SIGINT, previous_);
+    active_ = false;
+  }
+
+  bool active_ = false;
+  PyOS_sighandler_t previous_ = nullptr;
+};
 
 // The whole file as truss-solve reads it; FileError with the program's message.
 std::string FileText(const std::string& path) {
@@ -383,21 +459,28 @@ struct Solution {
 std::unique_ptr<Solution> SolveModel(const std::string& text, truss::Precision precision) {
   auto solution = std::make_unique<Solution>();
   std::optional<truss::ModelFault> modelError;
+  InterruptibleSolve interruptible;
   {
     py::gil_scoped_release release;
-    solution->outcome = truss::SolveInput(text, truss::InputKind::Json, precision);
-    if (solution->outcome.modelError) {
-      // The reader's own error, with the place and the reason apart.
-      try {
-        truss::ReadStructureModel(text);
-        modelError = truss::ModelFault("", solution->outcome.failure.message);
-      } catch (const truss::ModelFault& error) {
-        modelError = error;
-      } catch (const std::exception&) {
-        modelError = truss::ModelFault("", solution->outcome.failure.message);
+    const truss::SolveOptions options = interruptible.Options();
+    try {
+      solution->outcome = truss::SolveInput(text, truss::InputKind::Json, precision, options);
+      if (solution->outcome.modelError) {
+        // The reader's own error, with the place and the reason apart.
+        try {
+          truss::ReadStructureModel(text, options.heartbeat);
+          modelError = truss::ModelFault("", solution->outcome.failure.message);
+        } catch (const truss::ModelFault& error) {
+          modelError = error;
+        } catch (const std::exception&) {
+          modelError = truss::ModelFault("", solution->outcome.failure.message);
+        }
       }
+    } catch (const SolveInterrupted&) {
+      modelError.reset();  // End() raises KeyboardInterrupt instead
     }
   }
+  interruptible.End();
   if (modelError) RaiseModelFault(*modelError);
   if (!solution->outcome.Solved()) RaiseSolveFailure(solution->outcome);
   return solution;
@@ -412,10 +495,17 @@ std::unique_ptr<Solution> SolveModelFile(const std::string& path, truss::Precisi
 std::unique_ptr<Solution> SolveStructureFile(const std::string& path, truss::Precision precision) {
   const std::string text = FileText(path);
   auto solution = std::make_unique<Solution>();
+  InterruptibleSolve interruptible;
   {
     py::gil_scoped_release release;
-    solution->outcome = truss::SolveInput(text, truss::InputKind::StructureFile, precision);
+    try {
+      solution->outcome = truss::SolveInput(text, truss::InputKind::StructureFile, precision,
+                                            interruptible.Options());
+    } catch (const SolveInterrupted&) {
+      // End() raises KeyboardInterrupt instead.
+    }
   }
+  interruptible.End();
   const truss::Outcome& outcome = solution->outcome;
   if (!outcome.Solved()) {
     if (!outcome.diagnosis && outcome.failure.node == 0)

@@ -29,7 +29,8 @@ name ends in .json, a dict of the model, or a Model) and solves it as
 truss-solve does, with the same library: result.to_dict() is truss-solve's JSON
 document for the same input and precision, and every number of the tables is
 the number that document (or, in other units, truss-solve's CSV) gives.  The
-solve runs without the interpreter's lock, so threads solve at once.  A table's
+solve runs without the interpreter's lock, so threads solve at once; Ctrl+C
+stops a solve on the main thread at once (KeyboardInterrupt).  A table's
 columns are numpy arrays (read-only) and its items are rows by name or number
 (see Table).  __version__ is the version of the library.
 
@@ -602,7 +603,8 @@ def read(path):
 
 def solve(model, precision="double", units=None):
     """Solves `model`: a path of a structure file (or of a JSON model when its
-    name ends in .json), a dict of a JSON model, or a Model.
+    name ends in .json), a dict of a JSON model, or a Model.  Ctrl+C stops the
+    solve (KeyboardInterrupt) when it runs on the main thread.
 
     precision: "double" (the default) or "single" (the truss program's own
     arithmetic, for a structure file or a model of one case of nodal loads).

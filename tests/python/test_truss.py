@@ -19,7 +19,7 @@ import numpy as np
 import pytest
 
 import truss
-from conftest import EXAMPLES, SOURCE
+from conftest import EXAMPLES, SOURCE, lattice_model
 
 HOWE = SOURCE / "examples" / "howe.kce"
 ROOF = SOURCE / "examples" / "roof-cases.json"
@@ -361,34 +361,6 @@ def test_result_columns_are_read_only():
     copy = result.bars.force.copy()
     copy[0] = 999
     assert copy[0] == 999 and result.bars.force[0] == force
-
-
-def lattice_model(columns, rows):
-    """A cantilever lattice of 1 m panels with one diagonal each, fixed at the
-    left edge, under two load cases and their combination."""
-    def name(i, j):
-        return f"{i}.{j}"
-
-    nodes = [{"name": name(i, j), "x": i, "y": j, **({"fix": "xy"} if i == 0 else {})}
-             for i in range(columns + 1) for j in range(rows + 1)]
-    bars = []
-    for i in range(columns + 1):
-        for j in range(rows + 1):
-            if j < rows:
-                bars.append({"from": name(i, j), "to": name(i, j + 1)})
-            if i < columns:
-                bars.append({"from": name(i, j), "to": name(i + 1, j)})
-            if i < columns and j < rows:
-                bars.append({"from": name(i, j), "to": name(i + 1, j + 1)})
-    edge = [name(columns, j) for j in range(rows + 1)]
-    return {
-        "defaults": {"E": 2.1e11, "A": 0.001},
-        "nodes": nodes,
-        "bars": bars,
-        "loadCases": [{"name": "down", "loads": [{"node": n, "y": -1000} for n in edge]},
-                      {"name": "push", "loads": [{"node": n, "x": 500} for n in edge]}],
-        "combinations": [{"name": "both", "factors": {"down": 1.35, "push": 1.5}}],
-    }
 
 
 def test_threads_solve_at_once_with_the_results_of_one_solve():
