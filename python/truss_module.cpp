@@ -67,10 +67,26 @@ py::handle ExceptionType(py::module_& m, const char* name, const char* doc, py::
   throw py::error_already_set();
 }
 
+// A path as the package gives it is the bytes the system takes (os.fsencode's);
+// one with a NUL in it is refused as open() refuses it, since the system would
+// read the name only up to the NUL.
+void RefuseNul(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+}
+
+// A path as Python names it (os.fsdecode's: the bytes that are not UTF-8 kept as
+// surrogates).
+py::str PathText(const std::string& path) {
+  PyObject* text =
+      PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
 [[noreturn]] void RaiseFileError(const std::string& message, const std::string& path,
                                  const std::string& reason = "") {
   Raise(errors.file, message,
-        {{"path", py::str(path)},
+        {{"path", PathText(path)},
          {"reason", reason.empty() ? py::object(py::none()) : py::str(reason)}});
 }
 
@@ -187,6 +203,7 @@ class InterruptibleSolve {
 
 // The whole file as truss-solve reads it; FileError with the program's message.
 std::string FileText(const std::string& path) {
+  RefuseNul(path);
   std::optional<std::string> failure;
   std::string text;
   {
@@ -569,6 +586,7 @@ py::bytes StructureFileOfModel(const std::string& text) {
 
 // `content` written whole or not at all, as truss-solve writes its output file.
 void WriteFile(const std::string& path, const py::bytes& content) {
+  RefuseNul(path);
   const std::string bytes = content;
   std::optional<truss::WriteFault> failure;
   {

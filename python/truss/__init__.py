@@ -25,14 +25,15 @@
     print(m.solve(units=("kN", "mm")).bars["tie"].force)
 
 solve() takes a structure file (NAME.kce), a JSON structure model (a file whose
-name ends in .json, a dict of the model, or a Model) and solves it as
-truss-solve does, with the same library: result.to_dict() is truss-solve's JSON
-document for the same input and precision, and every number of the tables is
-the number that document (or, in other units, truss-solve's CSV) gives.  The
-solve runs without the interpreter's lock, so threads solve at once; Ctrl+C
-stops a solve on the main thread at once (KeyboardInterrupt).  A table's
-columns are numpy arrays (read-only) and its items are rows by name or number
-(see Table).  __version__ is the version of the library.
+name ends in .json, in any case, a dict of the model, or a Model) and solves it
+as truss-solve does, with the same library: result.to_dict() is truss-solve's
+JSON document for the same input and precision, and every number of the tables
+is the number that document (or, in other units, truss-solve's CSV) gives.  A
+path is a str, bytes or os.PathLike, as open() takes it.  The solve runs
+without the interpreter's lock, so threads solve at once; Ctrl+C stops a solve
+on the main thread at once (KeyboardInterrupt).  A table's columns are numpy
+arrays (read-only) and its items are rows by name or number (see Table).
+__version__ is the version of the library.
 
 Failures are exceptions: FileError (a file that cannot be read or holds no
 structure), ModelError (a model refused, with .where and .why), MechanismError
@@ -296,7 +297,7 @@ class Case:
         )
         if path is None:
             return content
-        _truss.write_file(_os.fspath(path), content)
+        _truss.write_file(_system_path(path), content)
         return None
 
     def _repr_svg_(self):
@@ -381,6 +382,20 @@ def _model_of_text(text):
     import json
 
     return json.loads(text)
+
+
+def _system_path(path):
+    """A path as open() takes it (str, bytes or os.PathLike), as the bytes the
+    system is given; ValueError for a NUL in it, as open() gives."""
+    encoded = _os.fsencode(path)
+    if b"\0" in encoded:
+        raise ValueError("embedded null byte")
+    return encoded
+
+
+def _has_extension(path, extension):
+    """Whether the path (bytes) ends in `extension` (bytes), in any case."""
+    return path.lower().endswith(extension)
 
 
 def _given(entry, **values):
@@ -545,12 +560,13 @@ class Model:
         return _model_text(self._data, indent)
 
     def save(self, path):
-        """Writes the model whole to `path`: a name ending in .kce gets a
-        structure file (of a model of one case of nodal loads only, in single
-        precision, as the truss program saves one), any other the JSON model."""
-        path = _os.fspath(path)
+        """Writes the model whole to `path` (a str, bytes or os.PathLike): a
+        name ending in .kce (in any case) gets a structure file (of a model of
+        one case of nodal loads only, in single precision, as the truss program
+        saves one), any other the JSON model."""
+        path = _system_path(path)
         text = self.to_json(indent=2)
-        if path.endswith(".kce"):
+        if _has_extension(path, b".kce"):
             content = _truss.structure_file_of_model(text)
         else:
             _truss.check_model(text)
@@ -586,14 +602,15 @@ def _units_text(units):
 
 
 def _is_model_file(path):
-    return path.endswith(".json")
+    return _has_extension(path, b".json")
 
 
 def read(path):
     """The model of a structure file (NAME.kce: its nodes named by their numbers,
-    its loads as one case named "file") or of a JSON model file (checked by the
-    model reader)."""
-    path = _os.fspath(path)
+    its loads as one case named "file") or of a JSON model file (a name ending
+    in .json, in any case; checked by the model reader).  The path is a str,
+    bytes or os.PathLike."""
+    path = _system_path(path)
     if _is_model_file(path):
         text = _truss.read_file(path)
         _truss.check_model(text)
@@ -602,9 +619,10 @@ def read(path):
 
 
 def solve(model, precision="double", units=None):
-    """Solves `model`: a path of a structure file (or of a JSON model when its
-    name ends in .json), a dict of a JSON model, or a Model.  Ctrl+C stops the
-    solve (KeyboardInterrupt) when it runs on the main thread.
+    """Solves `model`: a path (str, bytes or os.PathLike) of a structure file
+    (or of a JSON model when its name ends in .json, in any case), a dict of a
+    JSON model, or a Model.  Ctrl+C stops the solve (KeyboardInterrupt) when it
+    runs on the main thread.
 
     precision: "double" (the default) or "single" (the truss program's own
     arithmetic, for a structure file or a model of one case of nodal loads).
@@ -618,10 +636,11 @@ def solve(model, precision="double", units=None):
         solution = _truss.solve_model_text(text, precision)
         title = ""
     else:
-        path = _os.fspath(model)
+        path = _system_path(model)
         if _is_model_file(path):
             solution = _truss.solve_model_file(path, precision)
         else:
             solution = _truss.solve_structure_file(path, precision)
-        title = _os.path.basename(path)
+        # The file's name as a text (a byte that is not UTF-8 shown as U+FFFD).
+        title = _os.path.basename(path).decode("utf-8", "replace")
     return Result(solution, units, solution.title() or title)
