@@ -40,6 +40,7 @@ structure), ModelError (a model refused, with .where and .why), MechanismError
 (a structure that can move, with .node and .direction), all under Error.
 """
 
+import math as _math
 import os as _os
 
 from . import _truss
@@ -370,18 +371,89 @@ def _json_value(value):
     raise TypeError(f"{type(value).__name__} is not a number, text, list or dict of a model")
 
 
+def _number_fault(value):
+    """Why a number of a model's dict cannot be a number of its JSON text, or
+    None."""
+    if isinstance(value, float) and not _math.isfinite(value):
+        return "must be a finite number"
+    if isinstance(value, int) and not isinstance(value, bool):
+        try:
+            float(value)
+        except OverflowError:
+            return "beyond double precision"
+    return None
+
+
+def _faulty_number(data, where=""):
+    """The first number of a model's dict that its JSON text cannot hold, as
+    (where, why) with the model reader's paths ("bars[3].E"), or None."""
+    if hasattr(data, "tolist") and not isinstance(data, (str, bytes)):
+        data = data.tolist()  # numpy's numbers and arrays
+    if isinstance(data, dict):
+        items = ((f"{where}.{key}" if where else str(key), value) for key, value in data.items())
+    elif isinstance(data, (list, tuple)):
+        items = ((f"{where}[{k}]", value) for k, value in enumerate(data))
+    else:
+        why = _number_fault(data)
+        return None if why is None else (where, why)
+    for place, value in items:
+        found = _faulty_number(value, place)
+        if found is not None:
+            return found
+    return None
+
+
+def _raise_faulty_number(data):
+    """ModelError for the first number of `data` that JSON cannot hold, if there
+    is one."""
+    found = _faulty_number(data)
+    if found is not None:
+        where, why = found
+        error = ModelError(f"{where}: {why}")
+        error.where, error.why = where, why
+        raise error
+
+
 # json is imported where a model or a document needs it: a solve of a file
 # does without it, and so starts sooner.
 def _model_text(data, indent=None):
+    """The JSON text of a model's dict for the model reader; ModelError for a
+    number that JSON cannot hold (not a number, infinite), by its place."""
     import json
 
-    return json.dumps(data, indent=indent, default=_json_value)
+    try:
+        return json.dumps(data, indent=indent, default=_json_value, allow_nan=False)
+    except ValueError as error:
+        if "Out of range float" in str(error):
+            _raise_faulty_number(data)
+        raise
+
+
+def _read_model_text(read, data, text):
+    """read(text) by the native module, `text` being the JSON text of the model's
+    dict `data`.  A fault the reader can only place in that text (a whole number
+    beyond double precision, at a line and column the caller never wrote) is
+    named by its place in `data` instead."""
+    try:
+        return read(text)
+    except ModelError as error:
+        if error.where.startswith("line "):
+            _raise_faulty_number(data)
+        raise
 
 
 def _model_of_text(text):
     import json
 
     return json.loads(text)
+
+
+def _copy(data):
+    """A copy of a model's dict in JSON's lists and dicts, its numbers not
+    checked yet."""
+    import json
+
+    return json.loads(json.dumps(data, default=_json_value))
 
 
 def _system_path(path):
@@ -463,7 +535,7 @@ class Model:
     of it).  `nodes`, `bars`, `cases` and `combinations` are the lists of the
     model's dict, to change in place; to_json() is its text.  The model is
     checked when it is solved or saved: a ModelError then names the member at
-    fault ("bars[3].to: no node "X"")."""
+    fault ("bars[3].to: no node "X"", "nodes[2].x: must be a finite number")."""
 
     def __init__(self, data=None):
         if data is None:
@@ -472,7 +544,7 @@ class Model:
             data = data.to_dict()
         if not isinstance(data, dict):
             raise TypeError("a model is a dict of the JSON model")
-        self._data = _model_of_text(_model_text(data))
+        self._data = _copy(data)
 
     def set_defaults(self, *, E=None, A=None, density=None, alpha=None):
         """The properties of every bar that gives none of its own: E (Pa), A
@@ -553,7 +625,7 @@ class Model:
 
     def to_dict(self):
         """A copy of the model's dict, as Python's json module reads its text."""
-        return _model_of_text(_model_text(self._data))
+        return _copy(self._data)
 
     def to_json(self, indent=None):
         """The model's JSON text, as truss-solve reads it."""
@@ -567,9 +639,9 @@ class Model:
         path = _system_path(path)
         text = self.to_json(indent=2)
         if _has_extension(path, b".kce"):
-            content = _truss.structure_file_of_model(text)
+            content = _read_model_text(_truss.structure_file_of_model, self._data, text)
         else:
-            _truss.check_model(text)
+            _read_model_text(_truss.check_model, self._data, text)
             content = (text + "\n").encode("utf-8")
         _truss.write_file(path, content)
 
@@ -632,8 +704,9 @@ def solve(model, precision="double", units=None):
     units = _units_text(units)
     _truss.unit_names(units)  # wrong units are refused before the solve
     if isinstance(model, (Model, dict)):
-        text = model.to_json() if isinstance(model, Model) else _model_text(model)
-        solution = _truss.solve_model_text(text, precision)
+        data = model._data if isinstance(model, Model) else model
+        solution = _read_model_text(
+            lambda text: _truss.solve_model_text(text, precision), data, _model_text(data))
         title = ""
     else:
         path = _system_path(model)
