@@ -377,6 +377,12 @@ struct Solution {
     return figures;
   }
 
+  // The numbers of nodes and bars of one result, without making its tables.
+  py::tuple Counts(std::size_t index) const {
+    const truss::SolveReport& r = Report(index);
+    return py::make_tuple(r.nodes.size(), r.bars.size());
+  }
+
   py::dict Nodes(std::size_t index, const std::optional<std::string>& units) const {
     return NodeColumns(outcome, Report(index), UnitsOf(units));
   }
@@ -636,6 +642,7 @@ PYBIND11_MODULE(_truss, m) {
       .def("shown", &Solution::Shown)
       .def("picture_title", &Solution::PictureTitleLine, "index"_a, "title"_a)
       .def("figures", &Solution::Figures, "index"_a)
+      .def("counts", &Solution::Counts, "index"_a)
       .def("nodes", &Solution::Nodes, "index"_a, "units"_a = py::none())
       .def("bars", &Solution::Bars, "index"_a, "units"_a = py::none())
       .def("envelope", &Solution::Envelope, "units"_a = py::none())

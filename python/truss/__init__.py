@@ -35,6 +35,10 @@ on the main thread at once (KeyboardInterrupt).  A table's columns are numpy
 arrays (read-only) and its items are rows by name or number (see Table).
 __version__ is the version of the library.
 
+In a notebook a result shows its picture, up to notebook_picture_bars bars (a
+module setting, 5000 unless set, about 10 MB of SVG; None for no limit); a
+larger result shows its one line of text instead.
+
 Failures are exceptions: FileError (a file that cannot be read or holds no
 structure), ModelError (a model refused, with .where and .why), MechanismError
 (a structure that can move, with .node and .direction), all under Error.
@@ -48,6 +52,11 @@ from ._truss import Error, FileError, MechanismError, ModelError
 
 # The version of the library the package is made of (the project's version).
 __version__ = _truss.__version__
+
+# The most bars of a result that a notebook shows as its picture, which takes
+# some 2 KB of SVG a bar: above it the notebook shows the result's text.  None
+# shows every result's picture.
+notebook_picture_bars = 5000
 
 __all__ = [
     "solve",
@@ -264,6 +273,7 @@ class Case:
         self.units = units
         self._title = title
         figures = solution.figures(index)
+        self._counts = solution.counts(index)
         self.precision = figures["precision"]
         self.dof_count = figures["dof_count"]
         self.residual = figures["residual"]
@@ -301,18 +311,25 @@ class Case:
         _truss.write_file(_system_path(path), content)
         return None
 
+    def _shown_in_a_notebook(self):
+        limit = notebook_picture_bars
+        return limit is None or self._counts[1] <= limit
+
+    # A notebook's pictures: None above notebook_picture_bars, where it shows
+    # __repr__ instead.
     def _repr_svg_(self):
-        return self.picture("svg").decode("utf-8")
+        return self.picture("svg").decode("utf-8") if self._shown_in_a_notebook() else None
 
     def _repr_png_(self):
-        return self.picture("png")
+        return self.picture("png") if self._shown_in_a_notebook() else None
 
     def __repr__(self):
         kind = "combination" if self.combination else "case"
         named = f" {kind} {self.name!r}," if self.name else ""
+        nodes, bars = self._counts
         return (
-            f"<truss.{type(self).__name__}{named} {len(self.bars)} bars, "
-            f"{len(self.nodes)} nodes, {self.precision} precision>"
+            f"<truss.{type(self).__name__}{named} {bars} bars, "
+            f"{nodes} nodes, {self.precision} precision>"
         )
 
 

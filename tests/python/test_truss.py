@@ -684,6 +684,22 @@ def test_notebook_shows_the_picture():
         result.picture("gif")
 
 
+def test_a_notebook_shows_a_result_above_the_limit_as_its_line_of_text(monkeypatch):
+    # No picture, so that the notebook shows the repr: above 5000 bars unless set.
+    assert truss.notebook_picture_bars == 5000
+    large = truss.solve(lattice_model(100, 20))
+    assert large._repr_svg_() is None and large._repr_png_() is None
+    assert repr(large) == \
+        "<truss.Result combination 'both', 6120 bars, 2121 nodes, double precision>"
+    roof = truss.solve(ROOF)  # 13 bars
+    for limit, shown in ((12, False), (13, True), (None, True)):
+        monkeypatch.setattr(truss, "notebook_picture_bars", limit)
+        for result in (roof, roof.cases["snow"]):
+            svg, png = result._repr_svg_(), result._repr_png_()
+            assert (svg is not None and "<svg" in svg) == shown, limit
+            assert (png is not None and png.startswith(PICTURE_MAGIC["png"])) == shown, limit
+
+
 def public_instances():
     """An instance of each public class, for the names it holds of its own."""
     result = truss.solve(ROOF)
