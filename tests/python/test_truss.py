@@ -102,17 +102,45 @@ def assert_columns(table, rows, members, named):
         assert table.column(column).tolist() == expected, column
 
 
+# The models of several cases, which single precision refuses; it solves every
+# other example, and the model truss-solve writes of each structure file (one
+# case of nodal loads) with the file's own numbers.
+SEVERAL_CASES = {"roof-cases.json", "named-girder.json"}
+SINGLE_REFUSAL = "single precision solves a model of one case of nodal loads only"
+STRUCTURE_FILES = [p for p in EXAMPLES if p.suffix == ".kce"]
+
+
 @pytest.mark.parametrize("precision", ["double", "single"])
-@pytest.mark.parametrize("example", INPUTS, ids=lambda p: p.name)
-def test_every_example_gives_truss_solves_numbers(example, precision, solve_json):
+@pytest.mark.parametrize(
+    "example, as_model", [(p, False) for p in INPUTS] + [(p, True) for p in STRUCTURE_FILES],
+    ids=[p.name for p in INPUTS] + [f"{p.name} as a model" for p in STRUCTURE_FILES])
+def test_every_example_gives_truss_solves_numbers(example, as_model, precision, solve_json,
+                                                  truss_solve, tmp_path):
+    structure_file = example
+    if as_model:
+        status, out, err = truss_solve("--format", "model", example)
+        assert status == 0, err
+        example = write(tmp_path / f"{example.stem}.json", out.decode())
     document, err = solve_json(example, precision)
-    if document is None:
-        # Refused alike (a model of several cases in single precision).
-        with pytest.raises(truss.Error) as refused:
+    if precision == "single" and example.name in SEVERAL_CASES:
+        # Refused by both, for that reason alone.
+        assert document is None and err == SINGLE_REFUSAL + "\n"
+        with pytest.raises(truss.ModelError) as refused:
             truss.solve(example, precision)
-        assert str(refused.value) == err.splitlines()[0]
+        assert (refused.value.where, refused.value.why) == ("", SINGLE_REFUSAL)
         return
+    assert document is not None, err
     result = truss.solve(example, precision)
+    if as_model:
+        # No mechanism nor any other number that the file does not have.
+        file_result = truss.solve(structure_file, precision)
+        assert result.accuracy == file_result.accuracy
+        for column in ("force", "u1", "u2"):
+            np.testing.assert_array_equal(result.bars.column(column),
+                                          file_result.bars.column(column))
+        for column in ("ux", "uy", "rx", "ry"):
+            np.testing.assert_array_equal(result.nodes.column(column),
+                                          file_result.nodes.column(column))
     assert result.to_dict() == document
     assert json.loads(result.to_json()) == document
     assert result.precision == precision
