@@ -1,18 +1,20 @@
 // _truss, the native part of the Python package truss: the report layer's solves
 // of structure files and JSON models (without the interpreter's lock, so that
-// threads solve at once), their tables as numpy columns with each number as
-// truss-solve's JSON and CSV write it, their JSON and pictures, the model
-// reader, the structure file writer and the file reader and writer of the
-// program, and its failures as the package's exceptions.  Every number and
-// text it hands out is made by the library truss-solve is made of; the
-// package's classes (truss/__init__.py) are put around it, with the library's
-// version as the package's.
+// threads solve at once; stopped by Ctrl+C on the main thread), their tables as
+// numpy columns with each number as truss-solve's JSON and CSV write it, their
+// JSON and pictures, the model reader, the structure file writer and the file
+// reader and writer of the program, and its failures as the package's
+// exceptions.  Every number and text it hands out is made by the library
+// truss-solve is made of; the package's classes (truss/__init__.py) are put
+// around it, with the library's version as the package's.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -65,10 +67,26 @@ py::handle ExceptionType(py::module_& m, const char* name, const char* doc, py::
   throw py::error_already_set();
 }
 
+// A path as the package gives it is the bytes the system takes (os.fsencode's);
+// one with a NUL in it is refused as open() refuses it, since the system would
+// read the name only up to the NUL.
+void RefuseNul(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+}
+
+// A path as Python names it (os.fsdecode's: the bytes that are not UTF-8 kept as
+// surrogates).
+py::str PathText(const std::string& path) {
+  PyObject* text =
+      PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
 [[noreturn]] void RaiseFileError(const std::string& message, const std::string& path,
                                  const std::string& reason = "") {
   Raise(errors.file, message,
-        {{"path", py::str(path)},
+        {{"path", PathText(path)},
          {"reason", reason.empty() ? py::object(py::none()) : py::str(reason)}});
 }
 
@@ -109,8 +127,83 @@ truss::Units UnitsOf(const std::optional<std::string>& text) {
                         std::string(truss::kLengthUnits) + ", not '" + *text + "'");
 }
 
+// Ctrl+C during a solve.  The interpreter's own handler of SIGINT only marks the
+// signal, to be acted on by the interpreter when the solve has returned, many
+// seconds later for a large structure.  So while a solve runs on the main thread
+// (the one the interpreter acts on signals in) under the interpreter's default
+// handler, the module's handler takes SIGINT and the solve's heartbeat stops the
+// solve at its next beat; the interpreter's handler is put back after it, and the
+// caller gets KeyboardInterrupt.  Under any other handler (signal.signal's, or
+// SIG_IGN), and on other threads, Ctrl+C is left to the interpreter as before.
+//
+// The flag is the module's one process-wide mutable state: all that a signal
+// handler may touch.  It is set on whatever thread the signal arrives and read
+// by the solve without the interpreter's lock, hence atomic (and lock-free, as
+// a handler needs).
+std::atomic<bool> interruptFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnInterrupt(int) {
+  interruptFlag.store(true);
+}
+
+// What the heartbeat throws to stop a solve.
+struct SolveInterrupted {};
+
+// Made and ended with the interpreter's lock held, around one solve.
+class InterruptibleSolve {
+ public:
+  InterruptibleSolve() {
+    // A Ctrl+C that came before (while the file was read) acts now.
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    const py::module_ threading = py::module_::import("threading");
+    if (!threading.attr("current_thread")().is(threading.attr("main_thread")())) return;
+    const py::module_ signal = py::module_::import("signal");
+    if (!signal.attr("getsignal")(SIGINT).is(signal.attr("default_int_handler"))) return;
+    interruptFlag.store(false);
+    previous_ = PyOS_setsig(SIGINT, OnInterrupt);
+    active_ = true;
+  }
+  ~InterruptibleSolve() { Restore(); }
+  InterruptibleSolve(const InterruptibleSolve&) = delete;
+  InterruptibleSolve& operator=(const InterruptibleSolve&) = delete;
+
+  // The options of the solve: a heartbeat that stops it once Ctrl+C came.
+  truss::SolveOptions Options() const {
+    truss::SolveOptions options;
+    if (active_) {
+      options.heartbeat = [] {
+        if (interruptFlag.load()) throw SolveInterrupted{};
+      };
+    }
+    return options;
+  }
+
+  // The interpreter's handler back; KeyboardInterrupt when Ctrl+C came during
+  // the solve, whether it stopped the solve or came after its last beat.
+  void End() {
+    const bool interrupted = active_ && interruptFlag.load();
+    Restore();
+    if (interrupted) {
+      PyErr_SetNone(PyExc_KeyboardInterrupt);
+      throw py::error_already_set();
+    }
+  }
+
+ private:
+  void Restore() {
+    if (!active_) return;
+    PyOS_setsig(SIGINT, previous_);
+    active_ = false;
+  }
+
+  bool active_ = false;
+  PyOS_sighandler_t previous_ = nullptr;
+};
+
 // The whole file as truss-solve reads it; FileError with the program's message.
 std::string FileText(const std::string& path) {
+  RefuseNul(path);
   std::optional<std::string> failure;
   std::string text;
   {
@@ -284,6 +377,12 @@ struct Solution {
     return figures;
   }
 
+  // The numbers of nodes and bars of one result, without making its tables.
+  py::tuple Counts(std::size_t index) const {
+    const truss::SolveReport& r = Report(index);
+    return py::make_tuple(r.nodes.size(), r.bars.size());
+  }
+
   py::dict Nodes(std::size_t index, const std::optional<std::string>& units) const {
     return NodeColumns(outcome, Report(index), UnitsOf(units));
   }
@@ -383,25 +482,32 @@ struct Solution {
 std::unique_ptr<Solution> SolveModel(const std::string& text, truss::Precision precision) {
   auto solution = std::make_unique<Solution>();
   std::optional<truss::ModelFault> modelError;
+  InterruptibleSolve interruptible;
   {
     py::gil_scoped_release release;
-    solution->outcome = truss::SolveInput(text, truss::InputKind::Json, precision);
-    if (solution->outcome.modelError) {
-      // The reader's own error, with the place and the reason apart, or what the
-      // single-precision solve found its tables cannot hold.
-      try {
-        const truss::StructureModel read = truss::ReadStructureModel(text);
-        const std::string& message = solution->outcome.failure.message;
-        modelError = read.notSingle && read.notSingle->what() == message
-                         ? *read.notSingle
-                         : truss::ModelFault("", message);
-      } catch (const truss::ModelFault& error) {
-        modelError = error;
-      } catch (const std::exception&) {
-        modelError = truss::ModelFault("", solution->outcome.failure.message);
+    const truss::SolveOptions options = interruptible.Options();
+    try {
+      solution->outcome = truss::SolveInput(text, truss::InputKind::Json, precision, options);
+      if (solution->outcome.modelError) {
+        // The reader's own error, with the place and the reason apart, or what the
+        // single-precision solve found its tables cannot hold.
+        try {
+          const truss::StructureModel read = truss::ReadStructureModel(text, options.heartbeat);
+          const std::string& message = solution->outcome.failure.message;
+          modelError = read.notSingle && read.notSingle->what() == message
+                           ? *read.notSingle
+                           : truss::ModelFault("", message);
+        } catch (const truss::ModelFault& error) {
+          modelError = error;
+        } catch (const std::exception&) {
+          modelError = truss::ModelFault("", solution->outcome.failure.message);
+        }
       }
+    } catch (const SolveInterrupted&) {
+      modelError.reset();  // End() raises KeyboardInterrupt instead
     }
   }
+  interruptible.End();
   if (modelError) RaiseModelFault(*modelError);
   if (!solution->outcome.Solved()) RaiseSolveFailure(solution->outcome);
   return solution;
@@ -416,10 +522,17 @@ std::unique_ptr<Solution> SolveModelFile(const std::string& path, truss::Precisi
 std::unique_ptr<Solution> SolveStructureFile(const std::string& path, truss::Precision precision) {
   const std::string text = FileText(path);
   auto solution = std::make_unique<Solution>();
+  InterruptibleSolve interruptible;
   {
     py::gil_scoped_release release;
-    solution->outcome = truss::SolveInput(text, truss::InputKind::StructureFile, precision);
+    try {
+      solution->outcome = truss::SolveInput(text, truss::InputKind::StructureFile, precision,
+                                            interruptible.Options());
+    } catch (const SolveInterrupted&) {
+      // End() raises KeyboardInterrupt instead.
+    }
   }
+  interruptible.End();
   const truss::Outcome& outcome = solution->outcome;
   if (!outcome.Solved()) {
     if (!outcome.diagnosis && outcome.failure.node == 0)
@@ -483,6 +596,7 @@ py::bytes StructureFileOfModel(const std::string& text) {
 
 // `content` written whole or not at all, as truss-solve writes its output file.
 void WriteFile(const std::string& path, const py::bytes& content) {
+  RefuseNul(path);
   const std::string bytes = content;
   std::optional<truss::WriteFault> failure;
   {
@@ -532,6 +646,7 @@ PYBIND11_MODULE(_truss, m) {
       .def("shown", &Solution::Shown)
       .def("picture_title", &Solution::PictureTitleLine, "index"_a, "title"_a)
       .def("figures", &Solution::Figures, "index"_a)
+      .def("counts", &Solution::Counts, "index"_a)
       .def("nodes", &Solution::Nodes, "index"_a, "units"_a = py::none())
       .def("bars", &Solution::Bars, "index"_a, "units"_a = py::none())
       .def("envelope", &Solution::Envelope, "units"_a = py::none())

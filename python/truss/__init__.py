@@ -25,19 +25,26 @@
     print(m.solve(units=("kN", "mm")).bars["tie"].force)
 
 solve() takes a structure file (NAME.kce), a JSON structure model (a file whose
-name ends in .json, a dict of the model, or a Model) and solves it as
-truss-solve does, with the same library: result.to_dict() is truss-solve's JSON
-document for the same input and precision, and every number of the tables is
-the number that document (or, in other units, truss-solve's CSV) gives.  The
-solve runs without the interpreter's lock, so threads solve at once.  A table's
-columns are numpy arrays (read-only) and its items are rows by name or number
-(see Table).  __version__ is the version of the library.
+name ends in .json, in any case, a dict of the model, or a Model) and solves it
+as truss-solve does, with the same library: result.to_dict() is truss-solve's
+JSON document for the same input and precision, and every number of the tables
+is the number that document (or, in other units, truss-solve's CSV) gives.  A
+path is a str, bytes or os.PathLike, as open() takes it.  The solve runs
+without the interpreter's lock, so threads solve at once; Ctrl+C stops a solve
+on the main thread at once (KeyboardInterrupt).  A table's columns are numpy
+arrays (read-only) and its items are rows by name or number (see Table).
+__version__ is the version of the library.
+
+In a notebook a result shows its picture, up to notebook_picture_bars bars (a
+module setting, 5000 unless set, about 10 MB of SVG; None for no limit); a
+larger result shows its one line of text instead.
 
 Failures are exceptions: FileError (a file that cannot be read or holds no
 structure), ModelError (a model refused, with .where and .why), MechanismError
 (a structure that can move, with .node and .direction), all under Error.
 """
 
+import math as _math
 import os as _os
 
 from . import _truss
@@ -45,6 +52,11 @@ from ._truss import Error, FileError, MechanismError, ModelError
 
 # The version of the library the package is made of (the project's version).
 __version__ = _truss.__version__
+
+# The most bars of a result that a notebook shows as its picture, which takes
+# some 2 KB of SVG a bar: above it the notebook shows the result's text.  None
+# shows every result's picture.
+notebook_picture_bars = 5000
 
 __all__ = [
     "solve",
@@ -261,6 +273,7 @@ class Case:
         self.units = units
         self._title = title
         figures = solution.figures(index)
+        self._counts = solution.counts(index)
         self.precision = figures["precision"]
         self.dof_count = figures["dof_count"]
         self.residual = figures["residual"]
@@ -295,21 +308,28 @@ class Case:
         )
         if path is None:
             return content
-        _truss.write_file(_os.fspath(path), content)
+        _truss.write_file(_system_path(path), content)
         return None
 
+    def _shown_in_a_notebook(self):
+        limit = notebook_picture_bars
+        return limit is None or self._counts[1] <= limit
+
+    # A notebook's pictures: None above notebook_picture_bars, where it shows
+    # __repr__ instead.
     def _repr_svg_(self):
-        return self.picture("svg").decode("utf-8")
+        return self.picture("svg").decode("utf-8") if self._shown_in_a_notebook() else None
 
     def _repr_png_(self):
-        return self.picture("png")
+        return self.picture("png") if self._shown_in_a_notebook() else None
 
     def __repr__(self):
         kind = "combination" if self.combination else "case"
         named = f" {kind} {self.name!r}," if self.name else ""
+        nodes, bars = self._counts
         return (
-            f"<truss.{type(self).__name__}{named} {len(self.bars)} bars, "
-            f"{len(self.nodes)} nodes, {self.precision} precision>"
+            f"<truss.{type(self).__name__}{named} {bars} bars, "
+            f"{nodes} nodes, {self.precision} precision>"
         )
 
 
@@ -368,18 +388,103 @@ def _json_value(value):
     raise TypeError(f"{type(value).__name__} is not a number, text, list or dict of a model")
 
 
+def _number_fault(value):
+    """Why a number of a model's dict cannot be a number of its JSON text, or
+    None."""
+    if isinstance(value, float) and not _math.isfinite(value):
+        return "must be a finite number"
+    if isinstance(value, int) and not isinstance(value, bool):
+        try:
+            float(value)
+        except OverflowError:
+            return "beyond double precision"
+    return None
+
+
+def _faulty_number(data, where=""):
+    """The first number of a model's dict that its JSON text cannot hold, as
+    (where, why) with the model reader's paths ("bars[3].E"), or None."""
+    if hasattr(data, "tolist") and not isinstance(data, (str, bytes)):
+        data = data.tolist()  # numpy's numbers and arrays
+    if isinstance(data, dict):
+        items = ((f"{where}.{key}" if where else str(key), value) for key, value in data.items())
+    elif isinstance(data, (list, tuple)):
+        items = ((f"{where}[{k}]", value) for k, value in enumerate(data))
+    else:
+        why = _number_fault(data)
+        return None if why is None else (where, why)
+    for place, value in items:
+        found = _faulty_number(value, place)
+        if found is not None:
+            return found
+    return None
+
+
+def _raise_faulty_number(data):
+    """ModelError for the first number of `data` that JSON cannot hold, if there
+    is one."""
+    found = _faulty_number(data)
+    if found is not None:
+        where, why = found
+        error = ModelError(f"{where}: {why}")
+        error.where, error.why = where, why
+        raise error
+
+
 # json is imported where a model or a document needs it: a solve of a file
 # does without it, and so starts sooner.
 def _model_text(data, indent=None):
+    """The JSON text of a model's dict for the model reader; ModelError for a
+    number that JSON cannot hold (not a number, infinite), by its place."""
     import json
 
-    return json.dumps(data, indent=indent, default=_json_value)
+    try:
+        return json.dumps(data, indent=indent, default=_json_value, allow_nan=False)
+    except ValueError as error:
+        if "Out of range float" in str(error):
+            _raise_faulty_number(data)
+        raise
+
+
+def _read_model_text(read, data, text):
+    """read(text) by the native module, `text` being the JSON text of the model's
+    dict `data`.  A fault the reader can only place in that text (a whole number
+    beyond double precision, at a line and column the caller never wrote) is
+    named by its place in `data` instead."""
+    try:
+        return read(text)
+    except ModelError as error:
+        if error.where.startswith("line "):
+            _raise_faulty_number(data)
+        raise
 
 
 def _model_of_text(text):
     import json
 
     return json.loads(text)
+
+
+def _copy(data):
+    """A copy of a model's dict in JSON's lists and dicts, its numbers not
+    checked yet."""
+    import json
+
+    return json.loads(json.dumps(data, default=_json_value))
+
+
+def _system_path(path):
+    """A path as open() takes it (str, bytes or os.PathLike), as the bytes the
+    system is given; ValueError for a NUL in it, as open() gives."""
+    encoded = _os.fsencode(path)
+    if b"\0" in encoded:
+        raise ValueError("embedded null byte")
+    return encoded
+
+
+def _has_extension(path, extension):
+    """Whether the path (bytes) ends in `extension` (bytes), in any case."""
+    return path.lower().endswith(extension)
 
 
 def _given(entry, **values):
@@ -447,7 +552,7 @@ class Model:
     of it).  `nodes`, `bars`, `cases` and `combinations` are the lists of the
     model's dict, to change in place; to_json() is its text.  The model is
     checked when it is solved or saved: a ModelError then names the member at
-    fault ("bars[3].to: no node "X"")."""
+    fault ("bars[3].to: no node "X"", "nodes[2].x: must be a finite number")."""
 
     def __init__(self, data=None):
         if data is None:
@@ -456,7 +561,7 @@ class Model:
             data = data.to_dict()
         if not isinstance(data, dict):
             raise TypeError("a model is a dict of the JSON model")
-        self._data = _model_of_text(_model_text(data))
+        self._data = _copy(data)
 
     def set_defaults(self, *, E=None, A=None, density=None, alpha=None):
         """The properties of every bar that gives none of its own: E (Pa), A
@@ -537,22 +642,23 @@ class Model:
 
     def to_dict(self):
         """A copy of the model's dict, as Python's json module reads its text."""
-        return _model_of_text(_model_text(self._data))
+        return _copy(self._data)
 
     def to_json(self, indent=None):
         """The model's JSON text, as truss-solve reads it."""
         return _model_text(self._data, indent)
 
     def save(self, path):
-        """Writes the model whole to `path`: a name ending in .kce gets a
-        structure file (of a model of one case of nodal loads only, in single
-        precision, as the truss program saves one), any other the JSON model."""
-        path = _os.fspath(path)
+        """Writes the model whole to `path` (a str, bytes or os.PathLike): a
+        name ending in .kce (in any case) gets a structure file (of a model of
+        one case of nodal loads only, in single precision, as the truss program
+        saves one), any other the JSON model."""
+        path = _system_path(path)
         text = self.to_json(indent=2)
-        if path.endswith(".kce"):
-            content = _truss.structure_file_of_model(text)
+        if _has_extension(path, b".kce"):
+            content = _read_model_text(_truss.structure_file_of_model, self._data, text)
         else:
-            _truss.check_model(text)
+            _read_model_text(_truss.check_model, self._data, text)
             content = (text + "\n").encode("utf-8")
         _truss.write_file(path, content)
 
@@ -585,14 +691,15 @@ def _units_text(units):
 
 
 def _is_model_file(path):
-    return path.endswith(".json")
+    return _has_extension(path, b".json")
 
 
 def read(path):
     """The model of a structure file (NAME.kce: its nodes named by their numbers,
-    its loads as one case named "file") or of a JSON model file (checked by the
-    model reader)."""
-    path = _os.fspath(path)
+    its loads as one case named "file") or of a JSON model file (a name ending
+    in .json, in any case; checked by the model reader).  The path is a str,
+    bytes or os.PathLike."""
+    path = _system_path(path)
     if _is_model_file(path):
         text = _truss.read_file(path)
         _truss.check_model(text)
@@ -601,8 +708,10 @@ def read(path):
 
 
 def solve(model, precision="double", units=None):
-    """Solves `model`: a path of a structure file (or of a JSON model when its
-    name ends in .json), a dict of a JSON model, or a Model.
+    """Solves `model`: a path (str, bytes or os.PathLike) of a structure file
+    (or of a JSON model when its name ends in .json, in any case), a dict of a
+    JSON model, or a Model.  Ctrl+C stops the solve (KeyboardInterrupt) when it
+    runs on the main thread.
 
     precision: "double" (the default) or "single" (the truss program's own
     arithmetic, for a structure file or a model of one case of nodal loads).
@@ -612,14 +721,16 @@ def solve(model, precision="double", units=None):
     units = _units_text(units)
     _truss.unit_names(units)  # wrong units are refused before the solve
     if isinstance(model, (Model, dict)):
-        text = model.to_json() if isinstance(model, Model) else _model_text(model)
-        solution = _truss.solve_model_text(text, precision)
+        data = model._data if isinstance(model, Model) else model
+        solution = _read_model_text(
+            lambda text: _truss.solve_model_text(text, precision), data, _model_text(data))
         title = ""
     else:
-        path = _os.fspath(model)
+        path = _system_path(model)
         if _is_model_file(path):
             solution = _truss.solve_model_file(path, precision)
         else:
             solution = _truss.solve_structure_file(path, precision)
-        title = _os.path.basename(path)
+        # The file's name as a text (a byte that is not UTF-8 shown as U+FFFD).
+        title = _os.path.basename(path).decode("utf-8", "replace")
     return Result(solution, units, solution.title() or title)

@@ -106,7 +106,8 @@ bool HasAvx2() {
 
 }  // namespace
 
-Factorization BandFactor::Factorize(const SparseStiffness& matrix, double pivotFraction) {
+Factorization BandFactor::Factorize(const SparseStiffness& matrix, double pivotFraction,
+                                    const Heartbeat& heartbeat) {
   size_ = matrix.Size();
   band_ = matrix.band;
   const auto width = At(band_ + 1);
@@ -154,7 +155,15 @@ Factorization BandFactor::Factorize(const SparseStiffness& matrix, double pivotF
     for (int t = 1; t <= reach; ++t) over[At(t)] = own[t] / d;
     return std::nullopt;
   };
+  // A million equations take a fraction of a second: the heartbeat comes every
+  // some thousand pivots, so that a caller stopping the solve need not wait.
+  constexpr int kPivotsBetweenBeats = 4096;
+  int nextBeat = 0;
   for (int k = 0; k < size_;) {
+    if (k >= nextBeat) {
+      if (heartbeat) heartbeat();
+      nextBeat = k + kPivotsBetweenBeats;
+    }
     double* own = &rows_[At(k) * width];
     if (const auto failed = take(k, l)) return *failed;
     const int reach = std::min(band_, size_ - 1 - k);

@@ -15,8 +15,10 @@ namespace truss {
 class BandFactor {
  public:
   // With the same pivot test, pivot by pivot in order, as the minimum degree
-  // order's factorization (see stiffness_factor.h); matrix.band >= 0.
-  Factorization Factorize(const SparseStiffness& matrix, double pivotFraction);
+  // order's factorization (see stiffness_factor.h); matrix.band >= 0.  The
+  // heartbeat is called every some thousand pivots.
+  Factorization Factorize(const SparseStiffness& matrix, double pivotFraction,
+                          const Heartbeat& heartbeat = {});
   // Solves in place after a Rigid factorization; x in the matrix's order.
   void Solve(Eigen::VectorXd& x) const;
 

@@ -29,6 +29,10 @@ std::size_t At(int index) {
   return static_cast<std::size_t>(index);
 }
 
+void Beat(const Heartbeat& heartbeat) {
+  if (heartbeat) heartbeat();
+}
+
 // The node and direction whose equation number is `equation`.
 SolveFailure NamedFailure(const NodeTable& nodes, const SolverTables& numbering, int equation) {
   SolveFailure failure{kSingularMessage, 0, ""};
@@ -142,7 +146,7 @@ NodeTable LoadedAsGiven(const StructureModel& m, const ModelCase& c) {
 
 // The warnings of the structure, then those of its load list's notes; for a
 // model those of each case's notes and loads named by case.
-Diagnosis DiagnosisOf(const StructureModel& m) {
+Diagnosis DiagnosisOf(const StructureModel& m, const Heartbeat& heartbeat) {
   if (m.source == ModelSource::StructureFile) {
     Diagnosis d = Diagnose(m.structure, m.nodes);
     for (Warning& w : LoadNoteWarnings(m.cases.front().notes, m.nodes.nodeCount)) {
@@ -157,6 +161,7 @@ Diagnosis DiagnosisOf(const StructureModel& m) {
     if (w.kind != "load-on-support" && w.kind != "load-without-stiffness") kept.push_back(w);
   }
   for (std::size_t c = 0; c < m.cases.size(); ++c) {
+    Beat(heartbeat);
     // The loads as given: a bar's weight on a support is the support's to carry.
     const NodeTable loaded = LoadedAsGiven(m, m.cases[c]);
     const std::string named = "case " + JsonQuoted(m.cases[c].name) + ": ";
@@ -192,10 +197,12 @@ std::optional<double> Accuracy(const SolverTables& single, const DoubleSolution&
 // The accuracy figure of a single-precision solve: against a double solve of
 // the same floats, nothing when that fails (a structure whose double pivots
 // overflow still has its single results).
-std::optional<double> AccuracyAgainstDouble(const StructureModel& m, const Analysis& single) {
+std::optional<double> AccuracyAgainstDouble(const StructureModel& m, const Analysis& single,
+                                            const Heartbeat& heartbeat) {
   AnalysisOptions options;
   options.precision = Precision::Double;
   options.rigidity = single.rigidity.get();
+  options.heartbeat = heartbeat;
   try {
     return Accuracy(single.solver, Analyse(m.structure.bars, m.nodes, options).exact,
                     m.structure.bars.n);
@@ -222,7 +229,7 @@ void WarnOfAccuracy(const SolveReport& report, Diagnosis& diagnosis) {
 }
 
 // The program's own arithmetic on the model's tables, as the screens solve.
-void SolveSingle(const StructureModel& m, Outcome& outcome) {
+void SolveSingle(const StructureModel& m, const Heartbeat& heartbeat, Outcome& outcome) {
   if (!NodalLoadsOnly(m)) {
     outcome.failure = {"single precision solves a model of one case of nodal loads only", 0, ""};
     outcome.modelError = true;
@@ -234,11 +241,13 @@ void SolveSingle(const StructureModel& m, Outcome& outcome) {
   const BarTable& bars = m.structure.bars;
   AnalysisOptions options;
   options.precision = Precision::Single;
+  options.heartbeat = heartbeat;
   const Analysis a = Analyse(bars, m.nodes, options);
   if (!a.Solved()) {
     outcome.failure = NamedFailure(m.nodes, a.solver, a.FailedEquation());
     return;
   }
+  Beat(heartbeat);
   SolveReport report = Described(m, Precision::Single, a.solver.dofCount);
   for (BarReport& r : report.bars) {
     const std::size_t i = At(r.bar);
@@ -274,27 +283,30 @@ void SolveSingle(const StructureModel& m, Outcome& outcome) {
   }
   report.residual = e.residual;
   CheckFinite(report, PlaceIn(m, m.cases.front().name, false));
-  report.accuracy = AccuracyAgainstDouble(m, a);
+  Beat(heartbeat);
+  report.accuracy = AccuracyAgainstDouble(m, a, heartbeat);
   WarnOfAccuracy(report, *outcome.diagnosis);
   outcome.results.push_back({m.cases.front().name, false, {}, std::move(report)});
 }
 
-void SolveInDouble(const StructureModel& m, Outcome& outcome) {
+void SolveInDouble(const StructureModel& m, const Heartbeat& heartbeat, Outcome& outcome) {
   std::vector<CaseActions> actions;
   for (const ModelCase& c : m.cases) {
+    Beat(heartbeat);
     actions.push_back(ActionsOf(m, c));
     CheckFinite(actions.back(), PlaceIn(m, c.name, false));
   }
   SolverTables numbering;
   NumberDofs(m.structure.bars, m.nodes, numbering);
   const CasesSolution solution =
-      SolveCases(m.structure.bars, m.nodes, numbering, m.values, actions);
+      SolveCases(m.structure.bars, m.nodes, numbering, m.values, actions, heartbeat);
   outcome.factorizations = solution.factorizations;
   if (!solution.Solved()) {
     outcome.failure = FactorizationFailure(m, numbering, solution.factorization);
     return;
   }
   for (std::size_t k = 0; k < m.cases.size(); ++k) {
+    Beat(heartbeat);
     outcome.results.push_back({m.cases[k].name,
                                false,
                                {},
@@ -302,6 +314,7 @@ void SolveInDouble(const StructureModel& m, Outcome& outcome) {
                                         solution.cases[k], PlaceIn(m, m.cases[k].name, false))});
   }
   for (const ModelCombination& combination : m.combinations) {
+    Beat(heartbeat);
     NamedResult r{combination.name, true, {}, {}};
     for (const auto& [index, factor] : combination.factors) {
       r.factors.push_back({m.cases[At(index)].name, factor});
@@ -313,6 +326,7 @@ void SolveInDouble(const StructureModel& m, Outcome& outcome) {
                         CombinedResult(solution.cases, combination.factors), of);
     outcome.results.push_back(std::move(r));
   }
+  Beat(heartbeat);
   if (m.source == ModelSource::Json) {
     outcome.envelope = EnvelopeOf(outcome.results, m.cases.size());
     CheckFinite(outcome.envelope);
@@ -351,23 +365,28 @@ void SetSource(Outcome& outcome, ModelSource source) {
   outcome.shape = source == ModelSource::Json ? OutcomeShape::Cases : OutcomeShape::Structure;
 }
 
-void SolveInto(const StructureModel& m, Precision precision, Outcome& outcome) {
+void SolveInto(const StructureModel& m, Precision precision, const SolveOptions& options,
+               Outcome& outcome) {
+  const Heartbeat& heartbeat = options.heartbeat;
+  Beat(heartbeat);
   SetSource(outcome, m.source);
   outcome.title = m.title;
   outcome.nodeNames = m.nodeNames;
   outcome.barNames = m.barNames;
-  outcome.diagnosis = DiagnosisOf(m);
+  outcome.diagnosis = DiagnosisOf(m, heartbeat);
+  Beat(heartbeat);
   if (precision == Precision::Single) {
-    SolveSingle(m, outcome);
+    SolveSingle(m, heartbeat, outcome);
   } else {
-    SolveInDouble(m, outcome);
+    SolveInDouble(m, heartbeat, outcome);
   }
 }
 
-StructureModel ModelOfText(const std::string& text, InputKind kind, Outcome& outcome) {
+StructureModel ModelOfText(const std::string& text, InputKind kind, const Heartbeat& heartbeat,
+                           Outcome& outcome) {
   if (kind == InputKind::Json) {
     SetSource(outcome, ModelSource::Json);  // also when the text cannot be read
-    return ReadStructureModel(text);
+    return ReadStructureModel(text, heartbeat);
   }
   Structure structure = ReadStructure(text);
   if (structure.bars.n < 1) throw Fault(kNoBarsMessage);
@@ -376,24 +395,31 @@ StructureModel ModelOfText(const std::string& text, InputKind kind, Outcome& out
 
 }  // namespace
 
-Outcome SolveModel(const StructureModel& m, Precision precision) {
+Outcome SolveModel(const StructureModel& m, Precision precision, const SolveOptions& options) {
   Outcome outcome;
-  Guarded(outcome, [&] { SolveInto(m, precision, outcome); });
+  Guarded(outcome, [&] { SolveInto(m, precision, options, outcome); });
   return outcome;
 }
 
-Outcome SolveInput(const std::string& text, InputKind kind, Precision precision) {
-  Outcome outcome;
-  Guarded(outcome, [&] { SolveInto(ModelOfText(text, kind, outcome), precision, outcome); });
-  return outcome;
-}
-
-Outcome SolveInputFile(const std::filesystem::path& path, InputKind kind, Precision precision) {
+Outcome SolveInput(const std::string& text, InputKind kind, Precision precision,
+                   const SolveOptions& options) {
   Outcome outcome;
   Guarded(outcome, [&] {
+    Beat(options.heartbeat);
+    SolveInto(ModelOfText(text, kind, options.heartbeat, outcome), precision, options, outcome);
+  });
+  return outcome;
+}
+
+Outcome SolveInputFile(const std::filesystem::path& path, InputKind kind, Precision precision,
+                       const SolveOptions& options) {
+  Outcome outcome;
+  Guarded(outcome, [&] {
+    Beat(options.heartbeat);
     // The file's text goes before the solve: it is as large as the structure.
-    const StructureModel m = ModelOfText(ReadWholeFile(path, kLargestSolvedFile), kind, outcome);
-    SolveInto(m, precision, outcome);
+    const StructureModel m =
+        ModelOfText(ReadWholeFile(path, kLargestSolvedFile), kind, options.heartbeat, outcome);
+    SolveInto(m, precision, options, outcome);
   });
   return outcome;
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/fault.h"
 #include "engine/analyse.h"
 #include "engine/outcome.h"
 #include "model/structure_model.h"
@@ -30,12 +31,27 @@ inline constexpr std::size_t kLargestSolvedFile = std::size_t{256} << 20;
 // largest force, a warning suggests the double-precision solve.
 inline constexpr double kAccuracyWarningLimit = 1E-3;
 
-Outcome SolveModel(const StructureModel& model, Precision precision);
+// What a caller may give a solve besides its input.
+struct SolveOptions {
+  // Called between the phases (reading, the warnings, factorization, each
+  // case's solve and bar forces, the reports, the envelopes) and every some
+  // thousand pivots or rows of the long loops, never on another thread: a
+  // caller stops a long solve by throwing from it.  What it throws (anything
+  // but the program's Fault, ModelFault and the standard library's memory
+  // errors, which become the outcome's failure) leaves the solve, everything
+  // it made freed.
+  Heartbeat heartbeat;
+};
+
+Outcome SolveModel(const StructureModel& model, Precision precision,
+                   const SolveOptions& options = {});
 
 // The text read as `kind` says, then solved.
-Outcome SolveInput(const std::string& text, InputKind kind, Precision precision);
+Outcome SolveInput(const std::string& text, InputKind kind, Precision precision,
+                   const SolveOptions& options = {});
 // The same from the file at `path` as given (nothing appended), up to
 // kLargestSolvedFile.
-Outcome SolveInputFile(const std::filesystem::path& path, InputKind kind, Precision precision);
+Outcome SolveInputFile(const std::filesystem::path& path, InputKind kind, Precision precision,
+                       const SolveOptions& options = {});
 
 }  // namespace truss

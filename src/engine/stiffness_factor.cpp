@@ -32,13 +32,15 @@ StiffnessFactor::~StiffnessFactor() = default;
 StiffnessFactor::StiffnessFactor(StiffnessFactor&&) noexcept = default;
 StiffnessFactor& StiffnessFactor::operator=(StiffnessFactor&&) noexcept = default;
 
-Factorization StiffnessFactor::Factorize(const SparseStiffness& matrix, double pivotFraction) {
+Factorization StiffnessFactor::Factorize(const SparseStiffness& matrix, double pivotFraction,
+                                         const Heartbeat& heartbeat) {
   impl_->position = matrix.position;
   const int size = matrix.Size();
   if (size == 0) return {};
+  if (heartbeat) heartbeat();
   if (matrix.band >= 0) {
     impl_->banded = true;
-    return impl_->band.Factorize(matrix, pivotFraction);
+    return impl_->band.Factorize(matrix, pivotFraction, heartbeat);
   }
   auto& ldlt = impl_->ldlt;
   ldlt.compute(matrix.upper);
@@ -81,7 +83,7 @@ RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
   if (heartbeat) heartbeat();
   result.matrix =
       AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude, -1, written);
-  result.factorization = result.factor.Factorize(result.matrix, pivotFraction);
+  result.factorization = result.factor.Factorize(result.matrix, pivotFraction, heartbeat);
   result.factorizations = 1;
   if (result.factorization.status != Factorization::Status::Mechanism) return result;
 
@@ -96,7 +98,7 @@ RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
     ++result.factorizations;
     const Factorization f = block.Factorize(
         AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude, mid, written),
-        pivotFraction);
+        pivotFraction, heartbeat);
     if (f.status == Factorization::Status::Mechanism) {
       hi = mid;
     } else {

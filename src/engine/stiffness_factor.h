@@ -26,8 +26,10 @@ class StiffnessFactor {
   StiffnessFactor& operator=(StiffnessFactor&&) noexcept;
 
   // Mechanism names the equation of the first pivot that fails in the factor's
-  // order.
-  Factorization Factorize(const SparseStiffness& matrix, double pivotFraction = kPivotFraction);
+  // order.  The heartbeat is called before the factorization and, for a band,
+  // every some thousand pivots.
+  Factorization Factorize(const SparseStiffness& matrix, double pivotFraction = kPivotFraction,
+                          const Heartbeat& heartbeat = {});
 
   // Solves K x = rhs in place after a Rigid factorization; rhs is per equation
   // 0..size (entry 0 unused).
@@ -43,7 +45,7 @@ class StiffnessFactor {
 // Mechanism: `equation` is the first equation that can move in the order of the
 // equation numbers: the smallest j whose equations 1..j can move while every
 // later one is held, found by halving over the leading blocks.  The heartbeat is
-// called between the factorizations.
+// called between the factorizations and within them (see Factorize).
 struct RigidityResult {
   Factorization factorization;
   SparseStiffness matrix;

@@ -67,7 +67,8 @@ std::string SyntaxReason(std::string_view message) {
 // in the text.
 class DocumentBuilder : public nlohmann::json_sax<Json> {
  public:
-  explicit DocumentBuilder(const std::string& text) : text_(text) {}
+  DocumentBuilder(const std::string& text, const Heartbeat& heartbeat)
+      : text_(text), heartbeat_(heartbeat) {}
 
   Document& Result() { return document_; }
   const std::optional<ModelFault>& Error() const { return error_; }
@@ -140,12 +141,20 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
   }
 
   bool Put(Json value) {
+    Beat();
     *Slot() = std::move(value);
     return true;
   }
 
+  // A model of a million bars is a second's parsing.
+  void Beat() {
+    constexpr unsigned kValuesBetweenBeats = 1u << 16;
+    if (++values_ % kValuesBetweenBeats == 0 && heartbeat_) heartbeat_();
+  }
+
   // Only the innermost open value grows, so the outer ones stay where they are.
   bool Open(Json empty) {
+    Beat();
     std::string path = NextPath();
     Json* value = Slot();
     *value = std::move(empty);
@@ -159,6 +168,8 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
   }
 
   const std::string& text_;
+  const Heartbeat& heartbeat_;
+  unsigned values_ = 0;
   Document document_;
   std::vector<Frame> open_;
   std::string key_;
@@ -167,8 +178,8 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-Document ParseDocument(const std::string& text) {
-  DocumentBuilder builder(text);
+Document ParseDocument(const std::string& text, const Heartbeat& heartbeat) {
+  DocumentBuilder builder(text, heartbeat);
   if (!Json::sax_parse(text, &builder)) {
     throw builder.Error() ? *builder.Error() : ModelFault("", "not a JSON text");
   }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/fault.h"
 #include "model/structure_model.h"
 
 namespace truss {
@@ -46,7 +47,8 @@ struct Document {
 };
 
 // ModelFault for a text that is not JSON, placed where it stopped making sense.
-Document ParseDocument(const std::string& text);
+// The heartbeat is called every some ten thousand values.
+Document ParseDocument(const std::string& text, const Heartbeat& heartbeat = {});
 
 // An object of only the members named.
 void CheckObject(const Json& value, const std::string& path,

@@ -55,14 +55,17 @@
 
 #include <string>
 
+#include "base/fault.h"
 #include "model/node_table.h"
 #include "model/structure.h"
 #include "model/structure_model.h"
 
 namespace truss {
 
-// The model in `text`; ModelFault for anything wrong with it.
-StructureModel ReadStructureModel(const std::string& text);
+// The model in `text`; ModelFault for anything wrong with it.  The heartbeat is
+// called every some ten thousand values of the text and between the steps of
+// the reading, so that a caller can stop a long read by throwing from it.
+StructureModel ReadStructureModel(const std::string& text, const Heartbeat& heartbeat = {});
 
 // The JSON model of a structure file's structure, numbered and with its supports
 // and loads applied: nodes named by their numbers ("1", "2", ...) at their

@@ -39,12 +39,20 @@ StructureModel ModelReader::Read(const Json& document) {
   ReadNodes(Required(document, "", "nodes"));
   ReadBars(Required(document, "", "bars"));
   NumberTheNodes();
+  Beat(0);
   ReadCases(Required(document, "", "loadCases"));
   if (const Json* combinations = Find(document, "combinations")) {
     ReadCombinations(*combinations);
   }
+  Beat(0);
   ApplyTheLists();
   return std::move(model_);
+}
+
+void ModelReader::Beat(std::size_t entry) const {
+  // A million bars are half a second's reading.
+  constexpr std::size_t kEntriesBetweenBeats = std::size_t{1} << 14;
+  if (entry % kEntriesBetweenBeats == 0 && heartbeat_) heartbeat_();
 }
 
 // A number that goes into the single-precision tables as well.
@@ -93,6 +101,7 @@ void ModelReader::ReadNodes(const Json& list) {
   List(list, path);
   std::map<std::pair<float, float>, std::size_t> byPlace;
   for (std::size_t k = 0; k < list.size(); ++k) {
+    Beat(k);
     const std::string at = Element(path, k);
     const Json& entry = list[k];
     CheckObject(entry, at, {"name", "x", "y", "fix"});
@@ -136,6 +145,7 @@ void ModelReader::ReadBars(const Json& list) {
   std::vector<char> used(nodes_.size(), 0);
   std::set<std::string> barNames;
   for (std::size_t k = 0; k < list.size(); ++k) {
+    Beat(k);
     const std::string at = Element(path, k);
     const Json& entry = list[k];
     CheckObject(entry, at, WithProperties({"name", "from", "to", "E", "A"}));
@@ -229,9 +239,10 @@ void ModelReader::NumberTheNodes() {
 }
 }  // namespace reading
 
-StructureModel ReadStructureModel(const std::string& text) {
-  const Document document = ParseDocument(text);
-  return reading::ModelReader(document.singles).Read(document.json);
+StructureModel ReadStructureModel(const std::string& text, const Heartbeat& heartbeat) {
+  const Document document = ParseDocument(text, heartbeat);
+  if (heartbeat) heartbeat();
+  return reading::ModelReader(document.singles, heartbeat).Read(document.json);
 }
 
 }  // namespace truss

@@ -75,11 +75,15 @@ struct NodeLoad {
 
 class ModelReader {
  public:
-  explicit ModelReader(const std::unordered_map<std::string, float>& singles) : singles_(singles) {}
+  ModelReader(const std::unordered_map<std::string, float>& singles, const Heartbeat& heartbeat)
+      : singles_(singles), heartbeat_(heartbeat) {}
 
   StructureModel Read(const Json& document);
 
  private:
+  // The heartbeat before the steps of the reading (entry 0) and every some
+  // thousand entries of a list.
+  void Beat(std::size_t entry) const;
   // A number that goes into the single-precision tables as well.  Beyond
   // single precision it is refused (`limited`: a coordinate, E or A) or noted
   // as the first number single precision cannot hold (a load); a number not 0
@@ -140,6 +144,8 @@ class ModelReader {
   std::vector<NodeLoad> firstCaseX_, firstCaseY_;  // by node number
   std::unordered_map<std::string, int> caseByName_;
   const std::unordered_map<std::string, float>& singles_;
+  // Called between the steps of the reading and in its long lists.
+  const Heartbeat& heartbeat_;
 };
 
 }  // namespace reading

@@ -361,6 +361,20 @@ TEST(StiffnessFactor, PivotLimit) {
   EXPECT_EQ(f.equation, 2) << "a zero diagonal";
 }
 
+// The band of a long lattice calls its heartbeat at least once every 10,000
+// pivots: a caller stopping the solve does not wait for the whole band.
+TEST(StiffnessFactor, TheBandBeatsWhileItIsFactorized) {
+  const TrussTables t = MakeTables(Lattice(2000, 12));
+  const SparseStiffness banded =
+      AssembleSparseStiffness(t.bars, t.nodes, t.numbering, BarStiffness::Magnitude);
+  ASSERT_GE(banded.band, 1) << "not placed as a band";
+  int beats = 0;
+  StiffnessFactor factor;
+  EXPECT_EQ(factor.Factorize(banded, kDoublePivotFraction, [&] { ++beats; }).status,
+            Factorization::Status::Rigid);
+  EXPECT_GE(beats, banded.Size() / 10000) << banded.Size() << " equations";
+}
+
 // A long lattice of more than 50,000 equations keeps its order along its
 // length and is factorized as a band: its solution is that of the general
 // sparse factorization of the same matrix, and so is a mechanism's first

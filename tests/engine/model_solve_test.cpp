@@ -434,5 +434,57 @@ TEST(ModelSolve, OnlyTheSinglePrecisionSolveIsLimitedToFloats) {
       << warned.diagnosis->warnings[0].text;
 }
 
+// A heartbeat that throws at its k-th beat stops the solve with what it threw,
+// whichever beat that is: the reading's (the JSON text's values, a model's
+// lists), the phases', each case's, the band factorization's; under the
+// sanitizers, nothing is left behind.  One that does not throw leaves the
+// outcome as it is without it.
+TEST(ModelSolve, AHeartbeatStopsTheSolveWithWhatItThrowsAtAnyOfItsBeats) {
+  struct Case {
+    const char* what;
+    std::string text;
+    InputKind kind;
+    Precision precision;
+  };
+  // Of more than 50,000 equations: factorized as a band.
+  const std::string band = testing::StructureFileFor(testing::Lattice(2000, 12));
+  const Case cases[] = {
+      {"a model of cases and combinations", ReadFile(kExamples / "roof-cases.json"),
+       InputKind::Json, Precision::Double},
+      {"a structure file in single precision", ReadFile(kExamples / "howe.kce"),
+       InputKind::StructureFile, Precision::Single},
+      {"a band", band, InputKind::StructureFile, Precision::Double},
+      {"a model of 17,000 bars",
+       StructureModelOfText(testing::StructureFileFor(testing::Lattice(460, 12))), InputKind::Json,
+       Precision::Double},
+  };
+  struct Stop {
+    int beat;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int beats = 0;
+    SolveOptions counted;
+    counted.heartbeat = [&] { ++beats; };
+    const Outcome outcome = SolveInput(c.text, c.kind, c.precision, counted);
+    ASSERT_TRUE(outcome.Solved()) << outcome.failure.message;
+    EXPECT_EQ(JsonText(outcome), JsonText(SolveInput(c.text, c.kind, c.precision)));
+    ASSERT_GT(beats, 3);
+    for (int k = 1; k <= beats; ++k) {
+      int beat = 0;
+      SolveOptions stopped;
+      stopped.heartbeat = [&] {
+        if (++beat == k) throw Stop{k};
+      };
+      try {
+        SolveInput(c.text, c.kind, c.precision, stopped);
+        ADD_FAILURE() << "not stopped at beat " << k << " of " << beats;
+      } catch (const Stop& stop) {
+        EXPECT_EQ(stop.beat, k);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace truss

@@ -19,7 +19,7 @@ import numpy as np
 import pytest
 
 import truss
-from conftest import EXAMPLES, SOURCE
+from conftest import EXAMPLES, SOURCE, lattice_model
 
 HOWE = SOURCE / "examples" / "howe.kce"
 ROOF = SOURCE / "examples" / "roof-cases.json"
@@ -102,17 +102,45 @@ def assert_columns(table, rows, members, named):
         assert table.column(column).tolist() == expected, column
 
 
+# The models of several cases, which single precision refuses; it solves every
+# other example, and the model truss-solve writes of each structure file (one
+# case of nodal loads) with the file's own numbers.
+SEVERAL_CASES = {"roof-cases.json", "named-girder.json"}
+SINGLE_REFUSAL = "single precision solves a model of one case of nodal loads only"
+STRUCTURE_FILES = [p for p in EXAMPLES if p.suffix == ".kce"]
+
+
 @pytest.mark.parametrize("precision", ["double", "single"])
-@pytest.mark.parametrize("example", INPUTS, ids=lambda p: p.name)
-def test_every_example_gives_truss_solves_numbers(example, precision, solve_json):
+@pytest.mark.parametrize(
+    "example, as_model", [(p, False) for p in INPUTS] + [(p, True) for p in STRUCTURE_FILES],
+    ids=[p.name for p in INPUTS] + [f"{p.name} as a model" for p in STRUCTURE_FILES])
+def test_every_example_gives_truss_solves_numbers(example, as_model, precision, solve_json,
+                                                  truss_solve, tmp_path):
+    structure_file = example
+    if as_model:
+        status, out, err = truss_solve("--format", "model", example)
+        assert status == 0, err
+        example = write(tmp_path / f"{example.stem}.json", out.decode())
     document, err = solve_json(example, precision)
-    if document is None:
-        # Refused alike (a model of several cases in single precision).
-        with pytest.raises(truss.Error) as refused:
+    if precision == "single" and example.name in SEVERAL_CASES:
+        # Refused by both, for that reason alone.
+        assert document is None and err == SINGLE_REFUSAL + "\n"
+        with pytest.raises(truss.ModelError) as refused:
             truss.solve(example, precision)
-        assert str(refused.value) == err.splitlines()[0]
+        assert (refused.value.where, refused.value.why) == ("", SINGLE_REFUSAL)
         return
+    assert document is not None, err
     result = truss.solve(example, precision)
+    if as_model:
+        # No mechanism nor any other number that the file does not have.
+        file_result = truss.solve(structure_file, precision)
+        assert result.accuracy == file_result.accuracy
+        for column in ("force", "u1", "u2"):
+            np.testing.assert_array_equal(result.bars.column(column),
+                                          file_result.bars.column(column))
+        for column in ("ux", "uy", "rx", "ry"):
+            np.testing.assert_array_equal(result.nodes.column(column),
+                                          file_result.nodes.column(column))
     assert result.to_dict() == document
     assert json.loads(result.to_json()) == document
     assert result.precision == precision
@@ -361,34 +389,6 @@ def test_result_columns_are_read_only():
     copy = result.bars.force.copy()
     copy[0] = 999
     assert copy[0] == 999 and result.bars.force[0] == force
-
-
-def lattice_model(columns, rows):
-    """A cantilever lattice of 1 m panels with one diagonal each, fixed at the
-    left edge, under two load cases and their combination."""
-    def name(i, j):
-        return f"{i}.{j}"
-
-    nodes = [{"name": name(i, j), "x": i, "y": j, **({"fix": "xy"} if i == 0 else {})}
-             for i in range(columns + 1) for j in range(rows + 1)]
-    bars = []
-    for i in range(columns + 1):
-        for j in range(rows + 1):
-            if j < rows:
-                bars.append({"from": name(i, j), "to": name(i, j + 1)})
-            if i < columns:
-                bars.append({"from": name(i, j), "to": name(i + 1, j)})
-            if i < columns and j < rows:
-                bars.append({"from": name(i, j), "to": name(i + 1, j + 1)})
-    edge = [name(columns, j) for j in range(rows + 1)]
-    return {
-        "defaults": {"E": 2.1e11, "A": 0.001},
-        "nodes": nodes,
-        "bars": bars,
-        "loadCases": [{"name": "down", "loads": [{"node": n, "y": -1000} for n in edge]},
-                      {"name": "push", "loads": [{"node": n, "x": 500} for n in edge]}],
-        "combinations": [{"name": "both", "factors": {"down": 1.35, "push": 1.5}}],
-    }
 
 
 def test_threads_solve_at_once_with_the_results_of_one_solve():
@@ -769,6 +769,22 @@ def test_notebook_shows_the_picture():
     assert result.combinations["ULS-wind"]._repr_svg_() != result._repr_svg_()
     with pytest.raises(ValueError, match="format"):
         result.picture("gif")
+
+
+def test_a_notebook_shows_a_result_above_the_limit_as_its_line_of_text(monkeypatch):
+    # No picture, so that the notebook shows the repr: above 5000 bars unless set.
+    assert truss.notebook_picture_bars == 5000
+    large = truss.solve(lattice_model(100, 20))
+    assert large._repr_svg_() is None and large._repr_png_() is None
+    assert repr(large) == \
+        "<truss.Result combination 'both', 6120 bars, 2121 nodes, double precision>"
+    roof = truss.solve(ROOF)  # 13 bars
+    for limit, shown in ((12, False), (13, True), (None, True)):
+        monkeypatch.setattr(truss, "notebook_picture_bars", limit)
+        for result in (roof, roof.cases["snow"]):
+            svg, png = result._repr_svg_(), result._repr_png_()
+            assert (svg is not None and "<svg" in svg) == shown, limit
+            assert (png is not None and png.startswith(PICTURE_MAGIC["png"])) == shown, limit
 
 
 def public_instances():
