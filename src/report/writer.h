@@ -15,6 +15,8 @@
 
 namespace truss {
 
+struct FileToWrite;
+
 // Where the results go: standard output as they are made, or a text written to
 // the output file at the end.
 class Destination {
@@ -92,6 +94,10 @@ std::string CsvOutputName(const std::string& output, const char* table);
 // `content` written whole to `path` or not at all; false with the reason on
 // `err` when it cannot be.
 bool WriteOutput(const std::string& path, const std::string& content, std::ostream& err);
+// The files of one output (the CSV tables) written together or not at all
+// (WriteFilesSafely); false with the reason on `err`, naming the file that could
+// not be written.
+bool WriteOutputs(const std::vector<FileToWrite>& files, std::ostream& err);
 
 // The outcome as a writer shows it: a model narrowed to the case or combination
 // asked for (made in `narrowed`), else the outcome itself.  Needs a solved
