@@ -6,6 +6,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +43,10 @@ struct WriterSettings {
   // Some input is a JSON model: the CSV tables have a column naming the case,
   // unless one is chosen, and one naming each node and bar.
   bool anyModel = false;
-  // The picture's: its title (empty: the model's, else the file's name), the
-  // significant digits of its numbers, the table pages after a PDF's, and a
-  // model's envelope instead of one result.
-  std::string title;
+  // The picture's: its title (none given: the model's, else the file's name; an
+  // empty one leaves the title out), the significant digits of its numbers, the
+  // table pages after a PDF's, and a model's envelope instead of one result.
+  std::optional<std::string> title;
   int digits = 4;
   bool tablePages = false;
   bool envelopePicture = false;
