@@ -23,7 +23,8 @@ struct SolveRequest {
   Precision precision = Precision::Double;
   Units units;
   // Empty: standard output.  For CSV a prefix: PREFIX-nodes.csv and
-  // PREFIX-bars.csv (a ".csv" at its end is dropped first).
+  // PREFIX-bars.csv (a ".csv" at its end, in any case, is dropped first), replaced
+  // together.
   std::string output;
   // The picture's: its title (none given: the model's, else the file's name; an
   // empty one leaves the title out), the significant digits of its numbers, and

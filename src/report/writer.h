@@ -37,7 +37,8 @@ struct WriterSettings {
   Units units;
   bool several = false;  // more than one input: each one's results are named by it
   // Empty: standard output.  For CSV a prefix: PREFIX-nodes.csv and
-  // PREFIX-bars.csv (a ".csv" at its end is dropped first).
+  // PREFIX-bars.csv (a ".csv" at its end, in any case, is dropped first), replaced
+  // together.
   std::string output;
   std::string caseName;  // of a model: its one case or combination to show
   // Some input is a JSON model: the CSV tables have a column naming the case,
