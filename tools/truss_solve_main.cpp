@@ -2,6 +2,7 @@
 // as a table, JSON, CSV or an SVG picture.  Everything but the command line lives
 // in the library.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <iostream>
@@ -40,7 +41,8 @@ Options:
   --envelope           of a model: the picture shows each bar's largest tension
                        and compression over the combinations (over the cases
                        when there are none).
-  --title TEXT         the picture's title (default: the file's name).
+  --title TEXT         the picture's title (default: the model's title, else
+                       the file's name; --title "" leaves it out).
   --digits N           significant digits of the picture's numbers, 1 to 15
                        (default 4).
   --report             with --format pdf: the node and bar tables on A4 pages
@@ -55,7 +57,9 @@ Options:
   --output FILE        write the results to FILE instead of standard output
                        (- is standard output), replacing it whole only once
                        they are complete; for csv, FILE is a prefix:
-                       FILE-nodes.csv and FILE-bars.csv.
+                       FILE-nodes.csv and FILE-bars.csv (and a model's
+                       FILE-envelope-bars.csv and FILE-envelope-nodes.csv),
+                       replaced together or not at all.
   --version            print the version and exit.
   --help               print this help and exit.
 
@@ -73,6 +77,31 @@ Exit status:
 int UsageError(const std::string& message) {
   std::cerr << "truss-solve: " << message << "\nTry 'truss-solve --help' for more information.\n";
   return kUsageError;
+}
+
+// The command line for the parser, last argument first.  The parser drops the
+// empty value of an option given as --NAME= and then takes the next argument
+// for it (--title= --format svg would be the title "--format"): such an
+// option is passed on as --NAME "", its value the empty text it was given.
+std::vector<std::string> ParsedArguments(int argc, char** argv, const CLI::App& app) {
+  std::vector<std::string> arguments;
+  bool optionsEnded = false;  // after "--" every argument is a FILE
+  for (int k = 1; k < argc; ++k) {
+    const std::string argument = argv[k];
+    optionsEnded = optionsEnded || argument == "--";
+    const bool emptyValue = !optionsEnded && argument.size() > 3 && argument.rfind("--", 0) == 0 &&
+                            argument.find('=') == argument.size() - 1;
+    const std::string name = emptyValue ? argument.substr(0, argument.size() - 1) : "";
+    const CLI::Option* option = emptyValue ? app.get_option_no_throw(name) : nullptr;
+    if (option != nullptr && option->get_items_expected_max() > 0) {
+      arguments.push_back(name);
+      arguments.emplace_back();
+    } else {
+      arguments.push_back(argument);
+    }
+  }
+  std::reverse(arguments.begin(), arguments.end());
+  return arguments;
 }
 
 }  // namespace
@@ -102,17 +131,18 @@ int main(int argc, char** argv) {
   app.add_option("--format", format)->type_name("FORMAT");
   app.add_option("--precision", precision)->type_name("P");
   app.add_option("--units", units)->type_name("FORCE,LENGTH");
-  app.add_option("--output", request.output)->type_name("FILE");
-  app.add_option("--title", request.title)->type_name("TEXT");
+  const CLI::Option* output = app.add_option("--output", request.output)->type_name("FILE");
+  std::string title;
+  const CLI::Option* titled = app.add_option("--title", title)->type_name("TEXT");
   app.add_option("--digits", request.digits)->type_name("N");
   app.add_flag("--report", report);
   std::string input = "auto";
   app.add_option("--input", input)->type_name("json");
-  app.add_option("--case", request.caseName)->type_name("NAME");
+  const CLI::Option* chosenCase = app.add_option("--case", request.caseName)->type_name("NAME");
   app.add_flag("--envelope", request.envelopePicture);
   app.add_option("FILE", request.files);
   try {
-    app.parse(argc, argv);
+    app.parse(ParsedArguments(argc, argv, app));
   } catch (const CLI::ParseError& error) {
     return UsageError(error.what());
   }
@@ -159,6 +189,15 @@ int main(int argc, char** argv) {
                       std::string(truss::kLengthUnits) + ", not '" + units + "'");
   }
   if (request.files.empty()) return UsageError("no FILE given");
+  // An empty FILE or NAME is no default: it would be standard output, or every
+  // case, where something else was meant.
+  if (output->count() > 0 && request.output.empty()) {
+    return UsageError("--output needs a FILE (- for standard output)");
+  }
+  if (chosenCase->count() > 0 && request.caseName.empty()) {
+    return UsageError("--case needs the NAME of a case or combination");
+  }
+  if (titled->count() > 0) request.title = title;     // an empty title leaves it out
   if (request.output == "-") request.output.clear();  // - is standard output here too
   const bool picture = chosen->picture;
   if (picture && request.files.size() > 1)

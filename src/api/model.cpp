@@ -17,10 +17,6 @@ void PutOptional(JsonDocument& object, const char* key, const std::optional<doub
   if (value) object[key] = *value;
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 Model::Impl::Impl() {
@@ -147,12 +143,14 @@ Model ReadModel(const std::string& path) {
   std::string text;
   try {
     text = ReadWholeFile(path, kLargestSolvedFile);
+  } catch (const FileTooLarge& large) {
+    throw ModelError(path, large.Told());
   } catch (const Fault& fault) {
     throw ModelError(path, fault.what());
   }
   Model model;
   try {
-    if (EndsWith(path, ".kce")) {
+    if (HasExtension(path, ".kce")) {
       // Its model, kept as the file until it is changed: then the file's
       // documents, numbered as the program numbers them.
       model.impl_->document = JsonDocument::parse(StructureModelOfText(text));

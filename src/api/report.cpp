@@ -28,13 +28,12 @@ void WriteTable(const Results& results, std::ostream& out, const std::string& un
 void WritePicture(const Results& results, const std::string& path, const std::string& caseName) {
   const Outcome& outcome = ResultsImpl(results).outcome;
   const std::filesystem::path file(path);
-  const std::string extension = file.extension().string();
   PictureFormat format = PictureFormat::Svg;
-  if (extension == ".pdf") {
+  if (HasExtension(path, ".pdf")) {
     format = PictureFormat::Pdf;
-  } else if (extension == ".png") {
+  } else if (HasExtension(path, ".png")) {
     format = PictureFormat::Png;
-  } else if (extension != ".svg") {
+  } else if (!HasExtension(path, ".svg")) {
     throw Error("a picture is a .svg, .pdf or .png file, not \"" + path + "\"");
   }
   const NamedResult* shown = caseName.empty() ? &outcome.Shown() : outcome.Find(caseName);

@@ -26,4 +26,14 @@ inline int ThreadNumber() {
 #endif
 }
 
+// Ends the threads that the caller's parallel regions keep waiting for the next
+// region (which starts them again), so that until then a signal sent to the
+// process finds no thread of theirs to take it: the file writer holds signals
+// back in its own thread while it has a temporary file.
+inline void EndIdleThreads() {
+#ifdef _OPENMP
+  omp_pause_resource_all(omp_pause_hard);
+#endif
+}
+
 }  // namespace truss

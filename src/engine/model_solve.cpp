@@ -349,6 +349,8 @@ void Guarded(Outcome& outcome, Body body) {
   } catch (const ModelFault& error) {
     fail(error.what());
     outcome.modelError = true;
+  } catch (const FileTooLarge& large) {
+    fail(large.Told());  // beyond what is solved, which is far less than the memory
   } catch (const Fault& fault) {
     fail(fault.what());
   } catch (const std::bad_alloc&) {

@@ -1,11 +1,13 @@
 #include "model/whole_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "base/threads.h"
 
 namespace truss {
 
@@ -77,6 +80,21 @@ class FileDescriptor {
 
 }  // namespace
 
+std::string FileTooLarge::Told() const {
+  constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+  const std::string limit = largest_ % kMegabyte == 0 ? std::to_string(largest_ / kMegabyte) + " MB"
+                                                      : std::to_string(largest_) + " bytes";
+  return "File too large (the limit is " + limit + ")";
+}
+
+bool HasExtension(std::string_view name, std::string_view extension) {
+  if (name.size() <= extension.size()) return false;
+  const std::string_view end = name.substr(name.size() - extension.size());
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::equal(end.begin(), end.end(), extension.begin(),
+                    [&](char a, char b) { return lower(a) == lower(b); });
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path, std::size_t largest) {
   if (path.empty() || !path.has_filename()) throw Fault("Bad file name");
   // Not blocking on the open, so that a pipe or a device named like a
@@ -90,9 +108,7 @@ std::string ReadWholeFile(const std::filesystem::path& path, std::size_t largest
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) throw Fault(FileMessage(errno));
   if (S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode)) throw Fault("Bad file name");
-  if (static_cast<unsigned long long>(info.st_size) > largest) {
-    throw Fault("Out of memory");
-  }
+  if (static_cast<unsigned long long>(info.st_size) > largest) throw FileTooLarge(largest);
 
   std::string content;
   content.reserve(static_cast<std::size_t>(info.st_size));
@@ -105,9 +121,7 @@ std::string ReadWholeFile(const std::filesystem::path& path, std::size_t largest
       throw Fault(FileMessage(errno));
     }
     // The file may have grown since it was measured.
-    if (content.size() + static_cast<std::size_t>(got) > largest) {
-      throw Fault("Out of memory");
-    }
+    if (content.size() + static_cast<std::size_t>(got) > largest) throw FileTooLarge(largest);
     content.append(buffer, static_cast<std::size_t>(got));
   }
   return content;
@@ -120,7 +134,7 @@ namespace {
 }
 
 // Writes everything or reports the error number.
-int WriteAll(int fd, const std::string& content) {
+int WriteAll(int fd, std::string_view content) {
   std::size_t done = 0;
   while (done < content.size()) {
     const ssize_t put = ::write(fd, content.data() + done, content.size() - done);
@@ -133,12 +147,20 @@ int WriteAll(int fd, const std::string& content) {
   return 0;
 }
 
+// Whether `path` names a device or a pipe, to be written into, not replaced.  The
+// system follows the links here, also those of /proc such as /dev/stdout that
+// name no file.
+bool IsDevice(const std::filesystem::path& path) {
+  struct stat named {};
+  return ::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode);
+}
+
 // Writes into the device or pipe at `path`; false, having written nothing, when
 // `path` turns out to be a regular file after all (it was replaced since it was
 // looked at), which is then for the atomic replace.  The open does not wait, so
 // that a pipe nobody reads is refused at once; the writes after it do, so that a
 // slow reader gets all of the content.
-bool WriteInto(const std::filesystem::path& path, const std::string& content) {
+bool WriteInto(const std::filesystem::path& path, std::string_view content) {
   FileDescriptor device(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (device.Get() < 0) {
@@ -224,69 +246,186 @@ bool ModeGrants(const struct stat& info, mode_t otherBits) {
   return ((info.st_mode >> shift) & otherBits) == otherBits;
 }
 
+// The file that a save of `path` replaces, once the checks that the save may
+// replace it have passed: the file found, as FileReplaced finds it, is no folder,
+// its mode bits let the process write it, and those of its folder let the
+// process change the folder's entries.  In a folder with the sticky bit (as
+// /tmp) only the file's owner or the folder's may replace a file, by the owners
+// alone as by the bits.  A missing folder is left for the creation of the
+// temporary file to report.
+struct Replaced {
+  std::filesystem::path target;
+  struct stat old {};
+  bool exists = false;
+};
+Replaced CheckedReplace(const std::filesystem::path& path) {
+  Replaced r;
+  r.target = FileReplaced(path, r.old, r.exists);
+  if (r.exists && S_ISDIR(r.old.st_mode)) FailWrite(EISDIR);
+  if (r.exists && !ModeGrants(r.old, S_IWOTH)) FailWrite(EACCES);
+  // Putting the new file in place changes the folder's entries, which takes
+  // both writing and searching the folder.
+  struct stat folder {};
+  if (::stat(FolderOf(r.target).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
+    if (!ModeGrants(folder, S_IWOTH | S_IXOTH)) FailWrite(EACCES);
+    if (r.exists && (folder.st_mode & S_ISVTX) != 0 && r.old.st_uid != ::geteuid() &&
+        folder.st_uid != ::geteuid()) {
+      FailWrite(EACCES);
+    }
+  }
+  return r;
+}
+
+// The signals that end a process by default and come while a file is being
+// written: from outside (a terminal's hang-up, Ctrl+C, Ctrl+\, kill) or from the
+// write itself beyond the file size limit.  Held back by the calling thread while
+// it has a temporary file, and given back as found: the mask is then exactly the
+// one found, so that a signal that came meanwhile acts only then.
+class SignalsHeldBack {
+ public:
+  SignalsHeldBack() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ}) sigaddset(&held, signal);
+    held_ = ::pthread_sigmask(SIG_BLOCK, &held, &found_) == 0;
+  }
+  ~SignalsHeldBack() {
+    if (held_) ::pthread_sigmask(SIG_SETMASK, &found_, nullptr);
+  }
+  SignalsHeldBack(const SignalsHeldBack&) = delete;
+  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+
+ private:
+  sigset_t found_{};
+  bool held_ = false;
+};
+
+// The files of a set on their way into place: each one's new content in a
+// temporary file beside the file it replaces.  A temporary file not renamed
+// into place when the set is given up is removed.
+class StagedFiles {
+ public:
+  explicit StagedFiles(std::size_t count) { files_.reserve(count); }
+  ~StagedFiles() {
+    for (const Staged& s : files_) {
+      if (!s.temporary.empty()) ::unlink(s.temporary.c_str());
+    }
+  }
+  StagedFiles(const StagedFiles&) = delete;
+  StagedFiles& operator=(const StagedFiles&) = delete;
+
+  // The content of `path` written to a new temporary file and flushed, so that
+  // a full disk shows now, before any file of the set is replaced.
+  void Stage(const std::filesystem::path& path, std::string_view content) {
+    const Replaced r = CheckedReplace(path);
+    // Held before the temporary file is made, so that it is known for removal
+    // (the room for it was reserved).
+    Staged& staged = files_.emplace_back(Staged{r.target, {}});
+    // A file replaced is written private to the process until it has its old
+    // owner and mode, so that nobody it did not admit sees the new content.
+    std::filesystem::path made;
+    FileDescriptor file(CreateTemporary(r.target, r.exists ? 0600 : 0666, made));
+    if (file.Get() < 0) FailWrite(errno);
+    staged.temporary.swap(made);
+    if (r.exists) {
+      // The owner first (which may clear mode bits), then the mode.  An owner the
+      // process may not give (only the superuser gives files away) is let go; the
+      // group is kept when the process belongs to it.
+      // The temporary file's own owner and group: in a folder whose set-group-ID
+      // bit is set it takes the folder's group, not the process's.
+      struct stat fresh {};
+      const bool known = ::fstat(file.Get(), &fresh) == 0;
+      if (!known || r.old.st_uid != fresh.st_uid || r.old.st_gid != fresh.st_gid) {
+        const bool ownerKept = ::fchown(file.Get(), r.old.st_uid, r.old.st_gid) == 0 ||
+                               ::fchown(file.Get(), static_cast<uid_t>(-1), r.old.st_gid) == 0;
+        static_cast<void>(ownerKept);
+      }
+      if (::fchmod(file.Get(), r.old.st_mode & 0777) != 0) FailWrite(errno);
+    }
+    if (const int error = WriteAll(file.Get(), content); error != 0) FailWrite(error);
+    if (::fsync(file.Get()) != 0) FailWrite(errno);
+    if (file.Close() != 0) FailWrite(errno);
+  }
+
+  // Every temporary file renamed over the file it replaces, in the order staged;
+  // `named` tells which file of the set a failure is about.
+  void PutInPlace(const std::vector<std::filesystem::path>& named) {
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+      Staged& s = files_[k];
+      if (::rename(s.temporary.c_str(), s.target.c_str()) != 0) {
+        const int error = errno;
+        throw WriteFault(FileMessage(error), std::strerror(error), named[k]);
+      }
+      s.temporary.clear();
+    }
+    // The renames themselves are made lasting by flushing each folder once; a
+    // failure here leaves complete files and is not reported.
+    std::vector<std::filesystem::path> flushed;
+    for (const Staged& s : files_) {
+      const std::filesystem::path folder = FolderOf(s.target);
+      if (std::find(flushed.begin(), flushed.end(), folder) != flushed.end()) continue;
+      flushed.push_back(folder);
+      FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (handle.Get() >= 0) ::fsync(handle.Get());
+    }
+  }
+
+ private:
+  struct Staged {
+    std::filesystem::path target, temporary;
+  };
+  std::vector<Staged> files_;
+};
+
+// `step` for the file `path` of a set: a WriteFault it throws names that file.
+template <typename Step>
+void ForFile(const std::filesystem::path& path, Step&& step) {
+  try {
+    step();
+  } catch (const WriteFault& fault) {
+    throw WriteFault(fault.what(), fault.Reason(), path);
+  }
+}
+
 }  // namespace
 
 void WriteFileSafely(const std::filesystem::path& path, const std::string& content) {
-  if (path.empty()) throw WriteFault("Bad file name", std::strerror(ENOENT));
-  if (!path.has_filename()) FailWrite(EISDIR);
-  // The system follows the links here, also those of /proc such as /dev/stdout
-  // that name no file.
-  struct stat named {};
-  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode) &&
-      WriteInto(path, content)) {
-    return;
-  }
-  struct stat old {};
-  bool exists = false;
-  const std::filesystem::path target = FileReplaced(path, old, exists);
-  if (exists && S_ISDIR(old.st_mode)) FailWrite(EISDIR);
-  if (exists && !ModeGrants(old, S_IWOTH)) FailWrite(EACCES);
-  // Putting the new file in place changes the folder's entries, which takes
-  // both writing and searching the folder.  A missing folder is reported by the
-  // creation below.
-  struct stat folderInfo {};
-  if (::stat(FolderOf(target).c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode) &&
-      !ModeGrants(folderInfo, S_IWOTH | S_IXOTH)) {
-    FailWrite(EACCES);
-  }
+  WriteFilesSafely({{path, content}});
+}
 
-  // A file replaced is written private to the process until it has its old
-  // owner and mode, so that nobody it did not admit sees the new content.
-  std::filesystem::path temporary;
-  FileDescriptor file(CreateTemporary(target, exists ? 0600 : 0666, temporary));
-  if (file.Get() < 0) FailWrite(errno);
-
-  // Any failure from here on removes the temporary file and leaves an old
-  // file of the name as it was.
-  auto fail = [&](int error) {
-    if (file.Get() >= 0) file.Close();
-    ::unlink(temporary.c_str());
-    FailWrite(error);
-  };
-  if (exists) {
-    // The owner first (which may clear mode bits), then the mode.  An owner the
-    // process may not give (only the superuser gives files away) is let go; the
-    // group is kept when the process belongs to it.
-    // The temporary file's own owner and group: in a folder whose set-group-ID
-    // bit is set it takes the folder's group, not the process's.
-    struct stat fresh {};
-    const bool known = ::fstat(file.Get(), &fresh) == 0;
-    if (!known || old.st_uid != fresh.st_uid || old.st_gid != fresh.st_gid) {
-      const bool ownerKept = ::fchown(file.Get(), old.st_uid, old.st_gid) == 0 ||
-                             ::fchown(file.Get(), static_cast<uid_t>(-1), old.st_gid) == 0;
-      static_cast<void>(ownerKept);
-    }
-    if (::fchmod(file.Get(), old.st_mode & 0777) != 0) fail(errno);
+void WriteFilesSafely(const std::vector<FileToWrite>& files) {
+  // A name that can be no file fails the set before anything is written.
+  for (const FileToWrite& f : files) {
+    if (f.path.empty()) throw WriteFault("Bad file name", std::strerror(ENOENT), f.path);
+    if (!f.path.has_filename()) ForFile(f.path, [] { FailWrite(EISDIR); });
   }
-  if (const int error = WriteAll(file.Get(), content); error != 0) fail(error);
-  if (::fsync(file.Get()) != 0) fail(errno);
-  if (file.Close() != 0) fail(errno);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
+  // A device or a pipe cannot take back what it was given: it is written into
+  // once every file of the set has passed its checks, and before any temporary
+  // file is made, so that a pipe with a slow reader holds no signal back.
+  std::vector<const FileToWrite*> replaced;
+  std::vector<const FileToWrite*> devices;
+  for (const FileToWrite& f : files) (IsDevice(f.path) ? devices : replaced).push_back(&f);
+  for (const FileToWrite* f : replaced) ForFile(f->path, [&] { CheckedReplace(f->path); });
+  for (const FileToWrite* f : devices) {
+    ForFile(f->path, [&] {
+      if (!WriteInto(f->path, f->content)) replaced.push_back(f);
+    });
+  }
+  if (replaced.empty()) return;
 
-  // The rename itself is made lasting by flushing the folder; a failure here
-  // leaves a complete file and is not reported.
-  FileDescriptor folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Get() >= 0) ::fsync(folder.Get());
+  // The threads that the caller's parallel loops keep waiting would take a
+  // signal that this thread holds back; the next loop starts them again.
+  EndIdleThreads();
+  // Declared before the files staged, so that the temporary files are gone
+  // before a signal held back acts.
+  const SignalsHeldBack held;
+  StagedFiles staged(replaced.size());
+  std::vector<std::filesystem::path> named;
+  for (const FileToWrite* f : replaced) {
+    named.push_back(f->path);
+    ForFile(f->path, [&] { staged.Stage(f->path, f->content); });
+  }
+  staged.PutInPlace(named);
 }
 
 }  // namespace truss

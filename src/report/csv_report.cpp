@@ -1,5 +1,6 @@
 #include "report/csv_report.h"
 
+#include <string_view>
 #include <vector>
 
 #include "base/json_number.h"
@@ -48,9 +49,21 @@ struct Row {
 }  // namespace
 
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  // A spreadsheet takes a cell that begins with = + - @ (or a tab or a line end
+  // before one) for a formula and runs it: such a text, and one that begins
+  // with the quote itself, is written after a quote, which the spreadsheet shows
+  // as text.  Every text cell keeps to this one rule, so that a reader takes the
+  // text back by dropping the first quote of any text cell that begins with one.
+  std::string field;
+  if (!text.empty() && std::string_view("=+-@\t\r\n'").find(text.front()) != std::string::npos) {
+    field = "'";
+  }
+  field += text;
+  // Quoted also for a semicolon or a tab, where some spreadsheets split cells, so
+  // that no part of a text begins a cell of its own.
+  if (field.find_first_of(",;\"\t\r\n") == std::string::npos) return field;
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (const char c : field) {
     if (c == '"') quoted += '"';
     quoted += c;
   }

@@ -1,6 +1,7 @@
 // truss-solve's spreadsheet tables: the nodes and the bars as RFC 4180 CSV (CRLF
 // line ends, a header row naming each column with its unit, a field quoted when
-// it holds a comma, a quote or a line end), in the chosen units.  Numbers are the
+// it holds a comma, a quote or a line end, a text that a spreadsheet would run as
+// a formula written after a quote), in the chosen units.  Numbers are the
 // shortest text that reads back to the value held: a float (what the file gave, a
 // single-precision result) as its shortest decimal with the point moved to the
 // unit, a double-precision result divided by the unit's power of ten as the
@@ -39,7 +40,9 @@ std::string EnvelopeCsvHeader(CsvTable table, const Units& units,
 std::string EnvelopeCsvRows(CsvTable table, const Outcome& outcome, const Units& units,
                             const std::vector<std::string>& leading);
 
-// A field as RFC 4180 writes it.
+// A text field as RFC 4180 writes it (in quotes when it holds a comma, a
+// semicolon, a quote, a tab or a line end), after a quote when it begins with
+// = + - @, a tab, a line end or a quote: never a cell that a spreadsheet runs.
 std::string CsvField(const std::string& text);
 
 }  // namespace truss

@@ -4,7 +4,9 @@
 // its own.
 
 #include <ostream>
+#include <vector>
 
+#include "model/whole_file.h"
 #include "report/csv_report.h"
 #include "report/writer.h"
 
@@ -69,18 +71,18 @@ class CsvWriter : public Writer {
       context_.destination(tables);
       return true;
     }
-    // The tables one after another; when one cannot be written, none after it.
-    std::ostream& err = context_.err;
-    bool written = true;
+    // The tables replace their files together or not at all, so that new nodes
+    // never stand beside old bars.
+    std::vector<FileToWrite> files;
     if (any) {
-      written = WriteOutput(CsvOutputName(settings.output, "nodes"), nodes, err) &&
-                WriteOutput(CsvOutputName(settings.output, "bars"), bars, err);
+      files.push_back({CsvOutputName(settings.output, "nodes"), nodes});
+      files.push_back({CsvOutputName(settings.output, "bars"), bars});
     }
-    if (written && !envelopes.empty()) {
-      written = WriteOutput(CsvOutputName(settings.output, "envelope-bars"), envelopes, err) &&
-                WriteOutput(CsvOutputName(settings.output, "envelope-nodes"), nodeEnvelopes, err);
+    if (!envelopes.empty()) {
+      files.push_back({CsvOutputName(settings.output, "envelope-bars"), envelopes});
+      files.push_back({CsvOutputName(settings.output, "envelope-nodes"), nodeEnvelopes});
     }
-    return written;
+    return files.empty() || WriteOutputs(files, context_.err);
   }
 
  private:
@@ -93,9 +95,7 @@ class CsvWriter : public Writer {
 
 std::string CsvOutputName(const std::string& output, const char* table) {
   std::string prefix = output;
-  if (prefix.size() > 4 && prefix.compare(prefix.size() - 4, 4, ".csv") == 0) {
-    prefix.resize(prefix.size() - 4);
-  }
+  if (HasExtension(prefix, ".csv")) prefix.resize(prefix.size() - 4);
   return prefix + "-" + table + ".csv";
 }
 

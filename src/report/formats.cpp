@@ -94,11 +94,16 @@ std::string NamedLines(const std::string& lines, const std::string& name, bool s
 }
 
 bool WriteOutput(const std::string& path, const std::string& content, std::ostream& err) {
+  return WriteOutputs({{path, content}}, err);
+}
+
+bool WriteOutputs(const std::vector<FileToWrite>& files, std::ostream& err) {
   try {
-    WriteFileSafely(path, content);
+    WriteFilesSafely(files);
     return true;
   } catch (const WriteFault& fault) {
-    err << "cannot write " << path << ": " << fault.what() << " (" << fault.Reason() << ")\n";
+    err << "cannot write " << fault.Path().string() << ": " << fault.what() << " ("
+        << fault.Reason() << ")\n";
     return false;
   }
 }

@@ -25,7 +25,7 @@ class PictureWriter : public Writer {
                                    ? outcome.Shown()
                                    : *outcome.Find(settings.caseName);
     PictureOptions options;
-    options.title = !settings.title.empty()  ? settings.title
+    options.title = settings.title           ? *settings.title
                     : !outcome.title.empty() ? outcome.title
                                              : std::filesystem::path(file).filename().string();
     options.units = settings.units;
@@ -37,8 +37,8 @@ class PictureWriter : public Writer {
       options.extremesOver = outcome.envelope.overCombinations ? "combinations" : "cases";
     } else if (outcome.shape == OutcomeShape::Cases) {
       // A model's picture says which of its results it shows.
-      options.title +=
-          std::string(": ") + (shown.combination ? "combination " : "case ") + shown.name;
+      options.title += std::string(options.title.empty() ? "" : ": ") +
+                       (shown.combination ? "combination " : "case ") + shown.name;
     }
     try {
       context_.destination(

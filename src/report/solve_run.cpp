@@ -19,24 +19,29 @@ namespace {
 constexpr int kFailed = 1;
 
 // Standard input whole, up to the size of the largest file truss-solve reads;
-// Fault "Out of memory" beyond it.
+// the fault that says it is too large beyond it.
 std::string ReadStandardInput(std::istream& in) {
   std::string content;
   char buffer[1 << 16];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     content.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (content.size() > kLargestSolvedFile) throw Fault("Out of memory");
+    if (content.size() > kLargestSolvedFile) throw Fault(FileTooLarge(kLargestSolvedFile).Told());
   }
   return content;
 }
 
-// The text of a FILE, "-" being standard input.
+// The text of a FILE, "-" being standard input; a file too large is told so.
 std::string InputText(const std::string& file, std::istream& in) {
-  return file == "-" ? ReadStandardInput(in) : ReadWholeFile(file, kLargestSolvedFile);
+  if (file == "-") return ReadStandardInput(in);
+  try {
+    return ReadWholeFile(file, kLargestSolvedFile);
+  } catch (const FileTooLarge& large) {
+    throw Fault(large.Told());
+  }
 }
 
 bool IsModel(const SolveRequest& request, const std::string& file) {
-  return request.modelInput || (file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0);
+  return request.modelInput || HasExtension(file, ".json");
 }
 
 Outcome Solved(const SolveRequest& request, const std::string& file, std::istream& in) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,13 @@ struct SolveRequest {
   Precision precision = Precision::Double;
   Units units;
   // Empty: standard output.  For CSV a prefix: PREFIX-nodes.csv and
-  // PREFIX-bars.csv (a ".csv" at its end is dropped first).
+  // PREFIX-bars.csv (a ".csv" at its end, in any case, is dropped first), replaced
+  // together.
   std::string output;
-  // The picture's: its title (empty: the model's, else the file's name), the
-  // significant digits of its numbers, and for PDF the table pages after it.
-  std::string title;
+  // The picture's: its title (none given: the model's, else the file's name; an
+  // empty one leaves the title out), the significant digits of its numbers, and
+  // for PDF the table pages after it.
+  std::optional<std::string> title;
   int digits = 4;
   bool tablePages = false;
   // Every FILE is a JSON structure model (else only those whose names end in

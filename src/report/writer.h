@@ -6,6 +6,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "report/units.h"
 
 namespace truss {
+
+struct FileToWrite;
 
 // Where the results go: standard output as they are made, or a text written to
 // the output file at the end.
@@ -34,16 +37,17 @@ struct WriterSettings {
   Units units;
   bool several = false;  // more than one input: each one's results are named by it
   // Empty: standard output.  For CSV a prefix: PREFIX-nodes.csv and
-  // PREFIX-bars.csv (a ".csv" at its end is dropped first).
+  // PREFIX-bars.csv (a ".csv" at its end, in any case, is dropped first), replaced
+  // together.
   std::string output;
   std::string caseName;  // of a model: its one case or combination to show
   // Some input is a JSON model: the CSV tables have a column naming the case,
   // unless one is chosen, and one naming each node and bar.
   bool anyModel = false;
-  // The picture's: its title (empty: the model's, else the file's name), the
-  // significant digits of its numbers, the table pages after a PDF's, and a
-  // model's envelope instead of one result.
-  std::string title;
+  // The picture's: its title (none given: the model's, else the file's name; an
+  // empty one leaves the title out), the significant digits of its numbers, the
+  // table pages after a PDF's, and a model's envelope instead of one result.
+  std::optional<std::string> title;
   int digits = 4;
   bool tablePages = false;
   bool envelopePicture = false;
@@ -92,6 +96,10 @@ std::string CsvOutputName(const std::string& output, const char* table);
 // `content` written whole to `path` or not at all; false with the reason on
 // `err` when it cannot be.
 bool WriteOutput(const std::string& path, const std::string& content, std::ostream& err);
+// The files of one output (the CSV tables) written together or not at all
+// (WriteFilesSafely); false with the reason on `err`, naming the file that could
+// not be written.
+bool WriteOutputs(const std::vector<FileToWrite>& files, std::ostream& err);
 
 // The outcome as a writer shows it: a model narrowed to the case or combination
 // asked for (made in `narrowed`), else the outcome itself.  Needs a solved

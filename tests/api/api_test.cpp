@@ -168,4 +168,27 @@ TEST(Api, ATextThatIsNotUtf8IsAModelError) {
   EXPECT_THROW(static_cast<void>(m.ToJson()), truss::ModelError);
 }
 
+// A file's kind is told by its name in any case: HOWE.KCE is a structure file, a
+// picture named .PNG or .Pdf is one.
+TEST(Api, AFilesKindIsToldByItsNameInAnyCase) {
+  const fs::path dir = fs::temp_directory_path() / "truss-api-case-test";
+  fs::create_directories(dir);
+  fs::copy_file(kExamples / "howe.kce", dir / "HOWE.KCE", fs::copy_options::overwrite_existing);
+  const truss::Results howe = truss::Solve(truss::ReadModel((dir / "HOWE.KCE").string()));
+  EXPECT_EQ(howe.Names(), std::vector<std::string>{"file"});
+  const truss::Results r = truss::Solve(Triangle(1000));
+  struct Case {
+    const char* name;
+    std::string start;  // of the file written
+  };
+  const Case cases[] = {{"t.PNG", "\x89PNG"}, {"t.Pdf", "%PDF-"}, {"t.SVG", "<?xml"}};
+  for (const Case& c : cases) {
+    truss::WritePicture(r, (dir / c.name).string());
+    std::ifstream in(dir / c.name, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text.substr(0, c.start.size()), c.start) << c.name;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

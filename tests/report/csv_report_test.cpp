@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -24,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/csv_report.h"
 #include "support/play.h"
 #include "support/test_folder.h"
 #include "support/tool_run.h"
@@ -466,6 +468,233 @@ TEST(CsvReport, SeveralFilesNameTheFileOfEachRow) {
   // of the file's first row.
   const std::string quoted = "\r\n\"" + dir.Path().string() + "/three \"\"bar\"\", copy.kce\",1,";
   EXPECT_NE(several.nodes.find(quoted), std::string::npos) << several.nodes;
+}
+
+// A text cell as a spreadsheet reads it back: the quote that marks a text
+// dropped.
+std::string Undone(const std::string& cell) {
+  return cell.rfind('\'', 0) == 0 ? cell.substr(1) : cell;
+}
+
+bool IsNumberCell(const std::string& cell) {
+  return NumberOf<double>(cell).has_value();
+}
+
+// A cell a spreadsheet runs as a formula: one that begins with = + - @ (also
+// after a tab or a line end) and is no number.
+bool IsFormula(const std::string& cell) {
+  const std::size_t start = cell.find_first_not_of("\t\r\n");
+  return start != std::string::npos && std::string("=+-@").find(cell[start]) != std::string::npos &&
+         !IsNumberCell(cell);
+}
+
+TEST(CsvField, QuotesWhatSplitsACellAndMarksAsTextWhatASpreadsheetWouldRun) {
+  struct Case {
+    std::string text, field;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "plain"},
+      {"", ""},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"=1+1", "'=1+1"},
+      {"+A1", "'+A1"},
+      {"-", "'-"},  // standard input in the file column: the one rule for every text
+      {"-2", "'-2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"'quoted", "''quoted"},
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"\t=1", "\"'\t=1\""},
+      {"\r=1", "\"'\r=1\""},
+      // Where a spreadsheet splits at semicolons or tabs, a quoted cell stays one.
+      {"a;=1+1", "\"a;=1+1\""},
+      {"a\t=1+1", "\"a\t=1+1\""},
+      {"a=1", "a=1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << json(c.text).dump();
+}
+
+// A model whose names begin with what a spreadsheet runs (nodes, bars, cases,
+// combinations) or with the quote that marks a text: in every table (the
+// results, the envelopes, to files and to standard output with a column naming
+// the file) each text cell is a name given, after a quote where it begins so,
+// each other cell a number, and no cell a formula.
+TEST(CsvReport, NoCellIsAFormulaAndEveryNameReadsBackAsGiven) {
+  const std::vector<std::string> nodes = {"=1+1", "+A1", "-2", "@SUM(A1:A2)", "'quoted"};
+  const std::vector<std::string> bars = {
+      "=HYPERLINK(\"http://example.com\",\"x\")", "-1+2", "+", "@", "'", "\t=tab", "\r=cr"};
+  const std::vector<std::string> results = {"=cmd|' /C calc'!A0", "-snow", "+uls", "@sls", "'q"};
+  const std::pair<int, int> ends[] = {{0, 1}, {0, 2}, {1, 2}, {2, 3}, {1, 3}, {1, 4}, {3, 4}};
+  json model = {{"defaults", {{"E", 2.1e11}, {"A", 0.001}}}};
+  const double places[][2] = {{0, 0}, {4, 0}, {2, 3}, {6, 3}, {8, 0}};
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    model["nodes"].push_back({{"name", nodes[k]}, {"x", places[k][0]}, {"y", places[k][1]}});
+  }
+  model["nodes"][0]["fix"] = "xy";
+  model["nodes"][1]["fix"] = "y";
+  for (std::size_t k = 0; k < bars.size(); ++k) {
+    model["bars"].push_back(
+        {{"name", bars[k]}, {"from", nodes[ends[k].first]}, {"to", nodes[ends[k].second]}});
+  }
+  model["loadCases"] = {{{"name", results[0]}, {"loads", {{{"node", nodes[2]}, {"y", -1000}}}}},
+                        {{"name", results[1]}, {"loads", {{{"node", nodes[3]}, {"x", 500}}}}}};
+  model["combinations"] = {
+      {{"name", results[2]}, {"factors", {{results[0], 1.35}, {results[1], 1.5}}}},
+      {{"name", results[3]}, {"factors", {{results[1], 1}}}},
+      {{"name", results[4]}, {"factors", {{results[0], 1}}}}};
+  const TestFolder dir("formulas");
+  const fs::path file = dir / "model.json";
+  std::ofstream(file, std::ios::binary) << model.dump();
+
+  // The table's records, every text cell checked and read back.
+  const std::vector<std::string> textColumns = {"file",           "case",   "name",  "tension by",
+                                                "compression by", "|u| by", "rx by", "ry by"};
+  auto check = [&](const std::string& table, const std::string& what) {
+    SCOPED_TRACE(what);
+    const std::optional<Records> records = ReadCsv(table);
+    if (!records || records->empty()) {
+      ADD_FAILURE() << "not RFC 4180: " << json(table.substr(0, 200)).dump();
+      return Records{};
+    }
+    Records readBack;
+    for (const Record& row : *records) {
+      Record back;
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const std::string& cell = row[c];
+        EXPECT_FALSE(IsFormula(cell)) << json(cell).dump();
+        const std::string& heading = records->front().at(c);
+        const bool text =
+            &row == &records->front() ||
+            std::find(textColumns.begin(), textColumns.end(), heading) != textColumns.end();
+        if (!text) {
+          EXPECT_TRUE(IsNumberCell(cell)) << heading << ": " << json(cell).dump();
+          back.push_back(cell);
+          continue;
+        }
+        // Marked as text exactly when it begins as a formula or a mark does.
+        const std::string given = Undone(cell);
+        if (!given.empty()) {
+          const bool marked = std::string("=+-@\t\r\n'").find(given.front()) != std::string::npos;
+          EXPECT_EQ(cell.front() == '\'', marked) << heading << ": " << json(cell).dump();
+        }
+        back.push_back(given);
+      }
+      readBack.push_back(std::move(back));
+    }
+    return readBack;
+  };
+  auto column = [](const Records& records, const std::string& name) {
+    std::vector<std::string> cells;
+    const Record& header = records.front();
+    const auto at = std::find(header.begin(), header.end(), name) - header.begin();
+    for (auto row = records.begin() + 1; row != records.end(); ++row) {
+      cells.push_back(row->at(static_cast<std::size_t>(at)));
+    }
+    return cells;
+  };
+  // Each result's rows in turn, each row of a result its node's or bar's.
+  auto perResult = [&](const std::vector<std::string>& items) {
+    std::vector<std::string> cases, names;
+    for (const std::string& r : results) {
+      for (const std::string& item : items) {
+        cases.push_back(r);
+        names.push_back(item);
+      }
+    }
+    return std::pair(cases, names);
+  };
+
+  const ToolRun run =
+      TrussSolve({"--format", "csv", "--output", (dir / "run").string(), file.string()}, dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Records nodeRows = check(ReadFile(dir / "run-nodes.csv"), "nodes");
+  const Records barRows = check(ReadFile(dir / "run-bars.csv"), "bars");
+  const Records envelopeBars = check(ReadFile(dir / "run-envelope-bars.csv"), "envelope bars");
+  const Records envelopeNodes = check(ReadFile(dir / "run-envelope-nodes.csv"), "envelope nodes");
+  ASSERT_FALSE(nodeRows.empty() || barRows.empty() || envelopeBars.empty() ||
+               envelopeNodes.empty());
+  const auto [nodeCases, nodeNames] = perResult(nodes);
+  EXPECT_EQ(column(nodeRows, "case"), nodeCases);
+  EXPECT_EQ(column(nodeRows, "name"), nodeNames);
+  const auto [barCases, barNames] = perResult(bars);
+  EXPECT_EQ(column(barRows, "case"), barCases);
+  EXPECT_EQ(column(barRows, "name"), barNames);
+  EXPECT_EQ(column(envelopeBars, "name"), bars);
+  EXPECT_EQ(column(envelopeNodes, "name"), nodes);
+  std::vector<std::string> extremes;
+  for (const char* by : {"tension by", "compression by"}) {
+    for (const std::string& r : column(envelopeBars, by)) extremes.push_back(r);
+  }
+  for (const char* by : {"|u| by", "rx by", "ry by"}) {
+    for (const std::string& r : column(envelopeNodes, by)) extremes.push_back(r);
+  }
+  for (const std::string& by : extremes) {
+    EXPECT_TRUE(by.empty() || std::find(results.begin(), results.end(), by) != results.end())
+        << json(by).dump();
+  }
+
+  // To standard output, read once from standard input ("-") and once from the
+  // file: the column naming the file reads back as given too.
+  const std::string command = ShellQuoted(std::string(TRUSS_BINARY_DIR) + "/truss-solve") +
+                              " --format csv --input json - " + ShellQuoted(file.string()) + " <" +
+                              ShellQuoted(file.string()) + " >" +
+                              ShellQuoted((dir / "stdout").string());
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string out = ReadFile(dir / "stdout");
+  const std::size_t split = out.find("\r\n\r\n");
+  ASSERT_NE(split, std::string::npos) << out.substr(0, 200);
+  const Records several = check(out.substr(0, split + 2), "nodes of two inputs");
+  ASSERT_FALSE(several.empty());
+  std::vector<std::string> files(nodes.size() * results.size(), "-");
+  files.resize(2 * files.size(), file.string());
+  EXPECT_EQ(column(several, "file"), files);
+}
+
+// The tables of one --output replace their files together or not at all: a
+// second table that cannot be written (read-only, or a model's last envelope
+// table) leaves the first as it was, and a missing folder leaves nothing made.
+TEST(CsvReport, TheTablesReplaceTheirFilesTogetherOrNotAtAll) {
+  const fs::path examples = fs::path(TRUSS_SOURCE_DIR) / "examples";
+  const std::vector<std::string> structure = {"nodes", "bars"};
+  const std::vector<std::string> model = {"nodes", "bars", "envelope-bars", "envelope-nodes"};
+  struct Case {
+    const char* name;
+    fs::path input;
+    std::vector<std::string> tables;  // all made, "old" each, before the run
+    std::string readOnly;             // the table made read-only
+  };
+  const std::vector<Case> cases = {
+      {"second table read-only", examples / "bracket.kce", structure, "bars"},
+      {"last envelope table read-only", examples / "roof-cases.json", model, "envelope-nodes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestFolder dir("together");
+    for (const std::string& t : c.tables) std::ofstream(dir / ("p-" + t + ".csv")) << "old";
+    fs::permissions(dir / ("p-" + c.readOnly + ".csv"), fs::perms(0444));
+    const ToolRun run =
+        TrussSolve({"--format", "csv", "--output", (dir / "p").string(), c.input.string()}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "cannot write " + (dir / ("p-" + c.readOnly + ".csv")).string() +
+                           ": Permission denied (Permission denied)\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("p-", 0) != 0) continue;  // the run's own out and err
+      names.push_back(name);
+      EXPECT_EQ(ReadFile(entry.path()), "old") << name;
+    }
+    EXPECT_EQ(names.size(), c.tables.size());  // no temporary file
+  }
+
+  const TestFolder dir("missing");
+  const ToolRun run = TrussSolve({"--format", "csv", "--output", (dir / "none" / "p").string(),
+                                  (examples / "roof-cases.json").string()},
+                                 dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(": Path not found (No such file or directory)"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir / "none"));
 }
 
 }  // namespace

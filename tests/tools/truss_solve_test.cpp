@@ -262,6 +262,14 @@ TEST(TrussSolveErrors, UsageErrorsExitWithTwoAndPrintNothing) {
       {"--envelope", file},
       {"--input", "xml", file},
       {"--format", "model", "--input", "json", file},
+      // An empty FILE or NAME, as given or after "=", is no standard output nor
+      // every case.
+      {"--output", "", file},
+      {"--output=", file},
+      {"--case", "", file},
+      {"--case=", "--format", "csv", file},
+      {"--format=", "csv", file},
+      {"--units=", "kN,mm", file},
   };
   for (const auto& arguments : cases) {
     std::string name;
@@ -272,6 +280,65 @@ TEST(TrussSolveErrors, UsageErrorsExitWithTwoAndPrintNothing) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err, "");
   }
+}
+
+// "--title=" is the empty title, as --title "" is, and the next argument stays
+// an option; the empty title leaves the title line out.
+TEST(TrussSolveOptions, AnEmptyValueAfterAnEqualsSignIsTheValue) {
+  const TestFolder dir("truss_solve_empty_value");
+  const std::string file = Write(dir / "triangle.kce", kTriangle);
+  const ToolRun equals = Solve({"--title=", "--format", "svg", file});
+  EXPECT_EQ(equals.status, 0) << equals.err;
+  const ToolRun quoted = Solve({"--title", "", "--format", "svg", file});
+  EXPECT_EQ(quoted.status, 0) << quoted.err;
+  EXPECT_EQ(equals.out, quoted.out);
+  EXPECT_NE(quoted.out, Solve({"--format", "svg", file}).out);  // titled with the file's name
+  EXPECT_NE(quoted.out, Solve({"--title", "--format", "--format", "svg", file}).out);
+  EXPECT_NE(quoted.out.find("<svg"), std::string::npos);
+  // After "--" an argument ending in "=" is a FILE.
+  const ToolRun files = Solve({"--", "--title="});
+  EXPECT_EQ(files.status, 1);
+  EXPECT_EQ(files.err, "File not found\n");
+}
+
+// A file beyond what truss-solve reads is too large, with the limit; not "Out
+// of memory", which would send the user looking for memory.
+TEST(TrussSolveErrors, AFileTooLargeIsToldWithTheLimit) {
+  const TestFolder dir("truss_solve_large");
+  const fs::path path = dir / "huge.kce";
+  Write(path, "");
+  fs::resize_file(path, (std::uintmax_t{256} << 20) + 1);  // sparse: takes no room
+  for (const char* format : {"table", "json", "model"}) {
+    SCOPED_TRACE(format);
+    const ToolRun run = Solve({"--format", format, path.string()});
+    EXPECT_EQ(run.status, 1);
+    const std::string message = "File too large (the limit is 256 MB)";
+    EXPECT_EQ(run.err, message + "\n");
+    if (std::string(format) == "json") {
+      EXPECT_EQ(json::parse(run.out)["error"], message);
+    }
+  }
+}
+
+// A model named NAME.JSON (any case) is read as a model, and an output prefix
+// NAME.CSV loses its ".CSV" as NAME.csv its ".csv".
+TEST(TrussSolveFiles, TheKindOfAFileIsToldByItsNameInAnyCase) {
+  const TestFolder dir("truss_solve_case");
+  const fs::path roof = fs::path(TRUSS_SOURCE_DIR) / "examples" / "roof-cases.json";
+  const ToolRun lower = Solve({"--format", "json", roof.string()});
+  ASSERT_EQ(lower.status, 0) << lower.err;
+  for (const char* name : {"ROOF.JSON", "roof.Json"}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(roof, dir / name);
+    const ToolRun run = Solve({"--format", "json", (dir / name).string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(json::parse(run.out)["cases"], json::parse(lower.out)["cases"]);
+  }
+  const std::string file = Write(dir / "triangle.kce", kTriangle);
+  const ToolRun csv = Solve({"--format", "csv", "--output", (dir / "run.CSV").string(), file});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_TRUE(fs::exists(dir / "run-nodes.csv"));
+  EXPECT_TRUE(fs::exists(dir / "run-bars.csv"));
 }
 
 TEST(TrussSolveErrors, FileErrorsGiveTheProgramsMessageAndExitOne) {

@@ -118,8 +118,8 @@ class Model {
   std::unique_ptr<Impl> impl_;
 };
 
-// A structure file (a name ending in .kce) or a JSON model (.json, or any other
-// name); ModelError when it cannot be read, with the place.
+// A structure file (a name ending in .kce, in any case) or a JSON model (.json,
+// or any other name); ModelError when it cannot be read, with the place.
 Model ReadModel(const std::string& path);
 
 }  // namespace truss

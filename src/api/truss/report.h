@@ -13,8 +13,8 @@ void WriteJson(const Results& results, std::ostream& out);
 // The table in units "FORCE,LENGTH" (N, kN, MN; m, cm, mm).
 void WriteTable(const Results& results, std::ostream& out, const std::string& units = "N,m");
 // The picture of the results shown (Results::Shown) or of the case or
-// combination named, as SVG, PDF or PNG by the file's extension, written whole
-// or not at all; Error when it cannot be.
+// combination named, as SVG, PDF or PNG by the file's extension (in any case:
+// .PNG too), written whole or not at all; Error when it cannot be.
 void WritePicture(const Results& results, const std::string& path,
                   const std::string& caseName = "");
 
