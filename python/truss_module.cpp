@@ -210,6 +210,8 @@ std::string FileText(const std::string& path) {
     py::gil_scoped_release release;
     try {
       text = truss::ReadWholeFile(path, truss::kLargestSolvedFile);
+    } catch (const truss::FileTooLarge& large) {
+      failure = large.Told();  // as truss-solve says it, not "Out of memory"
     } catch (const truss::Fault& fault) {
       failure = fault.what();
     }

@@ -90,6 +90,18 @@ def test_a_name_the_system_holds_as_bytes_that_are_not_utf8(tmp_path):
     assert missing.value.path == os.fsdecode(folder + b"/\xfe.kce")
 
 
+@pytest.mark.parametrize("name", ["big.kce", "big.json"])
+def test_a_file_beyond_what_is_solved_is_told_too_large(name, tmp_path):
+    path = tmp_path / name
+    with open(path, "wb") as big:
+        big.truncate((256 << 20) + 1)  # sparse: no disk is used
+    for call in (truss.solve, truss.read):
+        with pytest.raises(truss.FileError) as refused:
+            call(path)
+        assert str(refused.value).startswith("File too large (the limit is 256 MB)")
+        assert refused.value.path == str(path)
+
+
 @pytest.mark.parametrize("name", ["ROOF.JSON", "roof.Json"])
 def test_a_json_name_in_any_case_is_a_model(name, tmp_path):
     shutil.copy(ROOF, tmp_path / name)
