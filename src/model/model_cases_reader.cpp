@@ -22,7 +22,6 @@ namespace reading {
 void ModelReader::ReadCases(const Json& list) {
   const std::string path = "loadCases";
   if (list.empty()) throw ModelFault(path, "must hold at least one case");
-  caseByName_.reserve(list.size());
   for (std::size_t k = 0; k < list.size(); ++k) {
     const std::string at = Element(path, k);
     const Json& entry = list[k];
@@ -56,7 +55,6 @@ void ModelReader::ReadCases(const Json& list) {
 // node and direction.
 void ModelReader::ReadLoads(const Json& list, const std::string& path, bool first,
                             ModelCase& modelCase) {
-  modelCase.loads.reserve(list.size());
   for (std::size_t j = 0; j < list.size(); ++j) {
     const std::string at = Element(path, j);
     const Json& entry = list[j];
@@ -167,7 +165,6 @@ void ModelReader::ReadCombinations(const Json& list) {
     const std::string factorsPath = Member(at, "factors");
     const Json& factors = Required(entry, at, "factors");
     if (factors.empty()) throw ModelFault(factorsPath, "must hold at least one case");
-    combination.factors.reserve(factors.size());
     for (auto factor = factors.begin(); factor != factors.end(); ++factor) {
       const auto named = caseByName_.find(factor.key());
       if (named == caseByName_.end()) {

@@ -161,8 +161,6 @@ void ModelReader::ReadDefaults(const Json& defaults) {
 void ModelReader::ReadNodes(const Json& list) {
   const std::string path = "nodes";
   std::unordered_map<std::uint64_t, std::size_t> byPlace;
-  byPlace.reserve(list.size());
-  nodeByName_.reserve(list.size());
   for (std::size_t k = 0; k < list.size(); ++k) {
     const std::string at = Element(path, k);
     const Json& entry = list[k];
@@ -203,7 +201,6 @@ void ModelReader::ReadBars(const Json& list) {
   if (list.empty()) throw ModelFault(path, "must hold at least one bar");
   std::vector<char> used(nodes_.size(), 0);
   std::unordered_set<std::string> barNames;
-  bars_.reserve(list.size());
   for (std::size_t k = 0; k < list.size(); ++k) {
     const std::string at = Element(path, k);
     const Json& entry = list[k];
