@@ -29,6 +29,8 @@ std::string Quoted(const std::string& name) {
 std::optional<char32_t> ControlCharacter(std::string_view text) {
   for (std::size_t k = 0; k < text.size(); ++k) {
     const auto byte = static_cast<unsigned char>(text[k]);
+    // Most are printable ASCII.
+    if (byte >= 0x20 && byte < 0x7F) continue;
     if (byte < 0x20 || byte == 0x7F) return byte;
     // U+0080 to U+009F are the two bytes C2 80 to C2 9F.
     if (byte == 0xC2 && k + 1 < text.size()) {
@@ -217,17 +219,24 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
     ++tokens_;
     if (!Keeping()) return true;
     Frame& top = open_.back();
-    if (const std::optional<char32_t> control = ControlCharacter(name)) {
-      return Misfits(path_, ControlCharacterReason(*control) + " in the name of a member");
-    }
     const Shape& shape = *top.shape;
-    if (shape.each != nullptr) {
+    const MemberShape* member = nullptr;
+    if (shape.each == nullptr) {
+      const auto found = std::find_if(shape.members.begin(), shape.members.end(),
+                                      [&](const MemberShape& m) { return m.key == name; });
+      if (found != shape.members.end()) member = &*found;
+    }
+    if (member == nullptr) {
+      // A member's path holds its name, so a name with a control character is
+      // told by the object's path; the names of the model's own members hold
+      // none.
+      if (const std::optional<char32_t> control = ControlCharacter(name)) {
+        return Misfits(path_, ControlCharacterReason(*control) + " in the name of a member");
+      }
+      if (shape.each == nullptr) return Misfits(Member(path_, name), "unknown member");
       top.next = shape.each;
     } else {
-      const auto member = std::find_if(shape.members.begin(), shape.members.end(),
-                                       [&](const MemberShape& m) { return m.key == name; });
-      if (member == shape.members.end()) return Misfits(Member(path_, name), "unknown member");
-      const std::uint64_t bit = std::uint64_t{1} << (member - shape.members.begin());
+      const std::uint64_t bit = std::uint64_t{1} << (member - shape.members.data());
       if ((top.given & bit) != 0) return Stop(Member(path_, name), "given twice");
       top.given |= bit;
       top.next = member->shape;
