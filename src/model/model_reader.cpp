@@ -174,7 +174,7 @@ void ModelReader::ReadNodes(const Json& list) {
     if (const Json* fix = Find(entry, "fix")) {
       const std::string fixes = fix->is_string() ? fix->get<std::string>() : "";
       if (fixes != "x" && fixes != "y" && fixes != "xy") {
-        throw ModelFault(Member(at, "fix"), R"(must be "x", "y" or "xy")");
+        throw ModelFault(Member(at, "fix"), std::string(kFixReason));
       }
       node.fixX = fixes != "y";
       node.fixY = fixes != "x";
