@@ -78,7 +78,7 @@ bench: build
 # Each fuzz target for FUZZ_SECONDS; new inputs go to build-fuzz/, crashes to
 # fuzz/findings/ (turn each into a corpus file and a regression test).
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := structure_file line_input key_script
+FUZZ_TARGETS := structure_file line_input key_script json_model
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTRUSS_FUZZ=ON -DTRUSS_BENCH=OFF >/dev/null

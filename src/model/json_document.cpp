@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,45 @@ std::string Element(const std::string& path, std::size_t index) {
 
 std::string Quoted(const std::string& name) {
   return Json(name).dump();
+}
+
+std::optional<char32_t> ControlCharacter(std::string_view text) {
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(text[k]);
+    // Most are printable ASCII.
+    if (byte >= 0x20 && byte < 0x7F) continue;
+    if (byte < 0x20 || byte == 0x7F) return byte;
+    // U+0080 to U+009F are the two bytes C2 80 to C2 9F.
+    if (byte == 0xC2 && k + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[k + 1]);
+      if (next >= 0x80 && next <= 0x9F) return next;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string ControlCharacterReason(char32_t character) {
+  char code[8];
+  std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(character));
+  return std::string("control character U+") + code;
+}
+
+std::string_view KindReason(Kind kind) {
+  switch (kind) {
+    case Kind::Null:
+      return "must be null";
+    case Kind::Boolean:
+      return "must be true or false";
+    case Kind::Number:
+      return "must be a number";
+    case Kind::String:
+      return "must be a string";
+    case Kind::Array:
+      return "must be an array";
+    case Kind::Object:
+      return "must be an object";
+  }
+  return "";
 }
 
 namespace {
@@ -43,6 +85,38 @@ std::string TextPlace(const std::string& text, std::size_t index) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+bool Between(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':' || c == ']' ||
+         c == '}';
+}
+
+// Where the token numbered `ordinal` (from 0) starts in a JSON text read that
+// far without fault, counting the values and member names: each opening of an
+// object or array, string, number and literal, not what stands between them.
+// Only a refusal asks, so the text is scanned again rather than the parser's
+// place kept for every token.
+std::size_t TokenStart(const std::string& text, std::size_t ordinal) {
+  std::size_t k = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte order mark
+  for (std::size_t count = 0; k < text.size();) {
+    const char c = text[k];
+    if (Between(c)) {
+      ++k;
+      continue;
+    }
+    if (count++ == ordinal) return k;
+    if (c == '"') {
+      for (++k; k < text.size() && text[k] != '"'; k += text[k] == '\\' ? 2 : 1) {
+      }
+      ++k;
+    } else if (c == '{' || c == '[') {
+      ++k;
+    } else {
+      while (k < text.size() && !Between(text[k])) ++k;
+    }
+  }
+  return text.size();
+}
+
 // The reason of a syntax error without the place the library puts in front of it
 // (the caller gives its own), without the text it last read, and with "syntax
 // error while parsing value - " shortened to "syntax error: ".
@@ -61,46 +135,124 @@ std::string SyntaxReason(std::string_view message) {
   return std::string(message);
 }
 
-// The document of a model's text, built as it is parsed so that a member given
-// twice in one object is refused with its path (the library would keep the last
-// silently), and a syntax error or a number beyond double precision is placed
-// in the text.
+// Whether a number's text is 0 (every digit before its exponent a 0).
+bool WrittenAsZero(std::string_view text) {
+  for (const char c : text) {
+    if (c == 'e' || c == 'E') break;
+    if (c >= '1' && c <= '9') return false;
+  }
+  return true;
+}
+
+// The members of an object named freely, each at most once: their places in the
+// object, hashed by their names.
+class MemberNames {
+ public:
+  explicit MemberNames(const Json::object_t& object)
+      : places_(0, ByName{&object}, ByName{&object}) {}
+  // Whether the last member of the object is the first of its name.
+  bool AddLast() { return places_.insert(places_.hash_function().object->size() - 1).second; }
+
+ private:
+  struct ByName {
+    const Json::object_t* object;
+    std::string_view Key(std::size_t place) const { return object->begin()[place].first; }
+    std::size_t operator()(std::size_t place) const {
+      return std::hash<std::string_view>{}(Key(place));
+    }
+    bool operator()(std::size_t a, std::size_t b) const { return Key(a) == Key(b); }
+  };
+  std::unordered_set<std::size_t, ByName, ByName> places_;
+};
+
+// The document of a model's text, built as it is parsed and checked against the
+// shape of a model as it goes (see Shape), so that no more of a text of any size
+// is kept than a model would keep.  The first value that does not fit the shape
+// is the fault, and nothing after it is kept; the rest of the text is still
+// read for a fault of the text itself (a syntax error, a number beyond double
+// precision, nesting too deep), which is told before it, as it was when the
+// whole document was read before it was checked.  A member given twice in one
+// object is refused at once with its path (the library would keep the last
+// silently).  The path of the innermost open value is kept in one buffer, grown
+// and cut back as values open and close.
 class DocumentBuilder : public nlohmann::json_sax<Json> {
  public:
-  DocumentBuilder(const std::string& text, const Heartbeat& heartbeat)
-      : text_(text), heartbeat_(heartbeat) {}
+  DocumentBuilder(const std::string& text, const Shape& shape, const Heartbeat& heartbeat)
+      : text_(text), shape_(shape), heartbeat_(heartbeat) {}
 
   Document& Result() { return document_; }
+  // What stopped the parse: a fault of the text, or a member given twice.
   const std::optional<ModelFault>& Error() const { return error_; }
+  // The first value that does not fit the shape.
+  const std::optional<ModelFault>& Misfit() const { return misfit_; }
 
-  bool null() override { return Put(nullptr); }
-  bool boolean(bool value) override { return Put(value); }
-  bool number_integer(number_integer_t value) override { return Put(value); }
-  bool number_unsigned(number_unsigned_t value) override { return Put(value); }
+  bool null() override { return Put(Kind::Null, nullptr); }
+  bool boolean(bool value) override { return Put(Kind::Boolean, value); }
+  bool number_integer(number_integer_t value) override { return Put(Kind::Number, value); }
+  bool number_unsigned(number_unsigned_t value) override { return Put(Kind::Number, value); }
   bool number_float(number_float_t value, const string_t& text) override {
-    float single = 0;
-    if (!BeyondSingle(value) &&
-        std::from_chars(text.data(), text.data() + text.size(), single).ec == std::errc{} &&
-        single != static_cast<float>(value)) {
-      document_.singles.emplace(NextPath(), single);
+    if (value == 0 && !WrittenAsZero(text)) {
+      return Stop(TokenPlace(tokens_), text + " is too close to zero for double precision");
     }
-    return Put(value);
+    if (Keeping() && NextShape().kind == Kind::Number) {
+      float single = 0;
+      if (!BeyondSingle(value) &&
+          std::from_chars(text.data(), text.data() + text.size(), single).ec == std::errc{} &&
+          single != static_cast<float>(value)) {
+        document_.singles.emplace(NextPath(), single);
+      }
+    }
+    return Put(Kind::Number, value);
   }
-  bool string(string_t& value) override { return Put(std::move(value)); }
+  bool string(string_t& value) override {
+    if (Keeping() && NextShape().kind == Kind::String) {
+      if (const std::optional<char32_t> control = ControlCharacter(value)) {
+        ++tokens_;  // counted as Put counts it
+        return Misfits(NextPath(), ControlCharacterReason(*control));
+      }
+    }
+    return Put(Kind::String, std::move(value));
+  }
   bool binary(binary_t&) override { return false; }  // never in a JSON text
 
-  bool start_object(std::size_t) override { return Open(Json::object()); }
+  bool start_object(std::size_t) override { return Open(Kind::Object); }
   bool key(string_t& name) override {
+    ++tokens_;
+    if (!Keeping()) return true;
     Frame& top = open_.back();
-    if (top.value->contains(name)) {
-      error_.emplace(Member(top.path, name), "given twice");
-      return false;
+    const Shape& shape = *top.shape;
+    const MemberShape* member = nullptr;
+    if (shape.each == nullptr) {
+      const auto found = std::find_if(shape.members.begin(), shape.members.end(),
+                                      [&](const MemberShape& m) { return m.key == name; });
+      if (found != shape.members.end()) member = &*found;
     }
-    key_ = name;
+    if (member == nullptr) {
+      // A member's path holds its name, so a name with a control character is
+      // told by the object's path; the names of the model's own members hold
+      // none.
+      if (const std::optional<char32_t> control = ControlCharacter(name)) {
+        return Misfits(path_, ControlCharacterReason(*control) + " in the name of a member");
+      }
+      if (shape.each == nullptr) return Misfits(Member(path_, name), "unknown member");
+      top.next = shape.each;
+    } else {
+      const std::uint64_t bit = std::uint64_t{1} << (member - shape.members.data());
+      if ((top.given & bit) != 0) return Stop(Member(path_, name), "given twice");
+      top.given |= bit;
+      top.next = member->shape;
+    }
+    Json::object_t& object = top.value->get_ref<Json::object_t&>();
+    // Appended as it stands: the object's own insertion would look for the name
+    // among all the members before it.
+    object.emplace_back(std::move(name), nullptr);
+    if (top.names && !top.names->AddLast()) {
+      return Stop(Member(path_, object.back().first), "given twice");
+    }
     return true;
   }
   bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return Open(Json::array()); }
+  bool start_array(std::size_t) override { return Open(Kind::Array); }
   bool end_array() override { return Close(); }
 
   bool parse_error(std::size_t position, const std::string& lastToken,
@@ -120,94 +272,165 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
  private:
   struct Frame {
     Json* value;
-    std::string path;
+    const Shape* shape;
+    std::size_t pathLength;            // of the path before this value's step
+    const Shape* next = nullptr;       // of an object: the shape of the member named last
+    std::uint64_t given = 0;           // of an object: its members given, by their places
+    std::optional<MemberNames> names;  // of an object of members named freely
   };
 
-  // The slot of the next value of the open array or object, or the document.
-  Json* Slot() {
-    if (open_.empty()) return &document_.json;
-    Frame& top = open_.back();
-    if (top.value->is_array()) {
-      top.value->push_back(nullptr);
-      return &top.value->back();
+  // The shape of the next value: the document's, an array's entry's, or that of
+  // the object's member just named.
+  const Shape& NextShape() const {
+    if (open_.empty()) return shape_;
+    const Frame& top = open_.back();
+    return top.shape->kind == Kind::Array ? *top.shape->each : *top.next;
+  }
+
+  // The step from the innermost open value to the next one after `path`.
+  void AppendStep(std::string& path) const {
+    const Frame& top = open_.back();
+    if (top.shape->kind == Kind::Array) {
+      path += '[';
+      path += std::to_string(top.value->size());
+      path += ']';
+    } else {
+      if (!path.empty()) path += '.';
+      path += top.value->get_ref<const Json::object_t&>().back().first;
     }
-    return &(*top.value)[key_];
   }
 
   std::string NextPath() const {
-    if (open_.empty()) return "";
-    const Frame& top = open_.back();
-    return top.value->is_array() ? Element(top.path, top.value->size()) : Member(top.path, key_);
+    std::string path = path_;
+    if (!open_.empty()) AppendStep(path);
+    return path;
   }
 
-  bool Put(Json value) {
-    Beat();
+  // The slot of the next value: a new entry of the open array, the member just
+  // named of the open object, or the document.
+  Json* Slot() {
+    if (open_.empty()) return &document_.json;
+    Frame& top = open_.back();
+    if (top.shape->kind == Kind::Array) {
+      Json::array_t& array = top.value->get_ref<Json::array_t&>();
+      array.emplace_back();
+      return &array.back();
+    }
+    return &top.value->get_ref<Json::object_t&>().back().second;
+  }
+
+  std::string TokenPlace(std::size_t ordinal) const {
+    return TextPlace(text_, TokenStart(text_, ordinal));
+  }
+
+  // Whether the value at hand is kept: nothing misfits so far, and it is not in
+  // one left to the reader.
+  bool Keeping() const { return !misfit_ && skipping_ == 0; }
+
+  // The parse ends with this fault.
+  bool Stop(const std::string& where, const std::string& why) {
+    error_.emplace(where, why);
+    return false;
+  }
+
+  // The first misfit: the text is read on for its own faults only.
+  bool Misfits(const std::string& where, const std::string& why) {
+    misfit_.emplace(where, why);
+    open_.clear();
+    document_ = {};
+    return true;
+  }
+
+  // A value that opens nothing.
+  bool Put(Kind kind, Json value) {
+    Beat(tokens_++);
+    if (!Keeping()) return true;
+    const Shape& shape = NextShape();
+    if (kind != shape.kind && !shape.readerRefuses) return Mismatch(shape);
     *Slot() = std::move(value);
     return true;
   }
 
   // A model of a million bars is a second's parsing.
-  void Beat() {
-    constexpr unsigned kValuesBetweenBeats = 1u << 16;
-    if (++values_ % kValuesBetweenBeats == 0 && heartbeat_) heartbeat_();
+  void Beat(std::size_t token) const {
+    constexpr std::size_t kTokensBetweenBeats = std::size_t{1} << 16;
+    if (token % kTokensBetweenBeats == kTokensBetweenBeats - 1 && heartbeat_) heartbeat_();
+  }
+
+  bool Mismatch(const Shape& shape) {
+    return Misfits(NextPath(),
+                   std::string(shape.reason.empty() ? KindReason(shape.kind) : shape.reason));
   }
 
   // Only the innermost open value grows, so the outer ones stay where they are.
-  bool Open(Json empty) {
-    Beat();
-    std::string path = NextPath();
+  bool Open(Kind kind) {
+    const std::size_t token = tokens_++;
+    Beat(token);
+    if (++depth_ > kDepthLimit) {
+      return Stop(TokenPlace(token),
+                  "nested deeper than " + std::to_string(kDepthLimit) + " levels");
+    }
+    if (misfit_) return true;
+    if (skipping_ > 0) {
+      ++skipping_;
+      return true;
+    }
+    const Shape& shape = NextShape();
+    if (kind != shape.kind) {
+      if (!shape.readerRefuses) return Mismatch(shape);
+      *Slot() = nullptr;
+      skipping_ = 1;
+      return true;
+    }
+    const std::size_t pathLength = path_.size();
+    if (!open_.empty()) AppendStep(path_);
     Json* value = Slot();
-    *value = std::move(empty);
-    open_.push_back({value, std::move(path)});
+    *value = kind == Kind::Object ? Json::object() : Json::array();
+    Frame& frame = open_.emplace_back(Frame{value, &shape, pathLength, nullptr, 0, std::nullopt});
+    if (kind == Kind::Object && shape.each != nullptr) {
+      frame.names.emplace(value->get_ref<const Json::object_t&>());
+    }
     return true;
   }
 
   bool Close() {
+    --depth_;
+    if (misfit_) return true;
+    if (skipping_ > 0) {
+      --skipping_;
+      return true;
+    }
+    const Frame& top = open_.back();
+    const std::span<const MemberShape> members = top.shape->members;
+    for (std::size_t k = 0; k < members.size() && (top.given >> k & 1) == 0; ++k) {
+      if (members[k].required) return Misfits(Member(path_, members[k].key), "missing");
+    }
+    path_.resize(top.pathLength);
     open_.pop_back();
     return true;
   }
 
   const std::string& text_;
+  const Shape& shape_;
   const Heartbeat& heartbeat_;
-  unsigned values_ = 0;
   Document document_;
   std::vector<Frame> open_;
-  std::string key_;
-  std::optional<ModelFault> error_;
+  std::string path_;        // of the innermost open value
+  std::size_t tokens_ = 0;  // the values and member names so far
+  int depth_ = 0;           // the arrays and objects open
+  int skipping_ = 0;        // the levels open inside a value left to the reader
+  std::optional<ModelFault> error_, misfit_;
 };
 
 }  // namespace
 
-Document ParseDocument(const std::string& text, const Heartbeat& heartbeat) {
-  DocumentBuilder builder(text, heartbeat);
+Document ParseDocument(const std::string& text, const Shape& shape, const Heartbeat& heartbeat) {
+  DocumentBuilder builder(text, shape, heartbeat);
   if (!Json::sax_parse(text, &builder)) {
     throw builder.Error() ? *builder.Error() : ModelFault("", "not a JSON text");
   }
+  if (builder.Misfit()) throw *builder.Misfit();
   return std::move(builder.Result());
-}
-
-namespace {
-
-template <typename Names>
-void CheckMembers(const Json& value, const std::string& path, const Names& known) {
-  if (!value.is_object()) throw ModelFault(path, "must be an object");
-  for (auto member = value.begin(); member != value.end(); ++member) {
-    if (std::find(known.begin(), known.end(), member.key()) == known.end()) {
-      throw ModelFault(Member(path, member.key()), "unknown member");
-    }
-  }
-}
-
-}  // namespace
-
-void CheckObject(const Json& value, const std::string& path,
-                 std::initializer_list<std::string_view> known) {
-  CheckMembers(value, path, known);
-}
-
-void CheckObject(const Json& value, const std::string& path,
-                 const std::vector<std::string_view>& known) {
-  CheckMembers(value, path, known);
 }
 
 const Json* Find(const Json& object, const char* key) {
@@ -221,18 +444,13 @@ const Json& Required(const Json& object, const std::string& path, const char* ke
   return *member;
 }
 
-const Json& List(const Json& value, const std::string& path) {
-  if (!value.is_array()) throw ModelFault(path, "must be an array");
-  return value;
-}
-
 double Number(const Json& value, const std::string& path) {
-  if (!value.is_number()) throw ModelFault(path, "must be a number");
+  if (!value.is_number()) throw ModelFault(path, std::string(KindReason(Kind::Number)));
   return value.get<double>();
 }
 
 std::string Text(const Json& value, const std::string& path) {
-  if (!value.is_string()) throw ModelFault(path, "must be a string");
+  if (!value.is_string()) throw ModelFault(path, std::string(KindReason(Kind::String)));
   return value.get<std::string>();
 }
 
@@ -243,7 +461,7 @@ std::string Name(const Json& value, const std::string& path) {
 }
 
 bool Flag(const Json& value, const std::string& path) {
-  if (!value.is_boolean()) throw ModelFault(path, "must be true or false");
+  if (!value.is_boolean()) throw ModelFault(path, std::string(KindReason(Kind::Boolean)));
   return value.get<bool>();
 }
 

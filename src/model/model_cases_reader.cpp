@@ -1,6 +1,7 @@
 #include <cmath>
-#include <set>
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "model/model_reader.h"
@@ -20,12 +21,10 @@ namespace reading {
 
 void ModelReader::ReadCases(const Json& list) {
   const std::string path = "loadCases";
-  List(list, path);
   if (list.empty()) throw ModelFault(path, "must hold at least one case");
   for (std::size_t k = 0; k < list.size(); ++k) {
     const std::string at = Element(path, k);
     const Json& entry = list[k];
-    CheckObject(entry, at, {"name", "loads", "selfWeight", "temperature", "settlements"});
     ModelCase modelCase;
     modelCase.name = Name(Required(entry, at, "name"), Member(at, "name"));
     if (caseByName_.contains(modelCase.name)) {
@@ -37,13 +36,9 @@ void ModelReader::ReadCases(const Json& list) {
     if (const Json* selfWeight = Find(entry, "selfWeight")) {
       modelCase.selfWeight = Flag(*selfWeight, Member(at, "selfWeight"));
     }
-    if (modelCase.selfWeight) {
-      for (std::size_t i = 0; i < bars_.size(); ++i) {
-        if (!bars_[i].properties[BarPropertyIndex("density")]) {
-          throw ModelFault(Member(Element("bars", i), "density"),
-                           "missing, and no default, for the self weight of " + at);
-        }
-      }
+    if (modelCase.selfWeight && withoutDensity_) {
+      throw ModelFault(Member(Element("bars", *withoutDensity_), "density"),
+                       "missing, and no default, for the self weight of " + at);
     }
     if (const Json* temperature = Find(entry, "temperature")) {
       ReadTemperature(*temperature, Member(at, "temperature"), at, modelCase);
@@ -60,11 +55,9 @@ void ModelReader::ReadCases(const Json& list) {
 // node and direction.
 void ModelReader::ReadLoads(const Json& list, const std::string& path, bool first,
                             ModelCase& modelCase) {
-  List(list, path);
   for (std::size_t j = 0; j < list.size(); ++j) {
     const std::string at = Element(path, j);
     const Json& entry = list[j];
-    CheckObject(entry, at, {"node", "x", "y"});
     ModelLoad modelLoad;
     modelLoad.node = nodes_[NodeReference(Required(entry, at, "node"), Member(at, "node"))].number;
     // A direction of the first case: its load a float too, and added to the sum.
@@ -103,12 +96,10 @@ void ModelReader::ReadLoads(const Json& list, const std::string& path, bool firs
 
 void ModelReader::ReadTemperature(const Json& list, const std::string& path,
                                   const std::string& casePath, ModelCase& modelCase) {
-  List(list, path);
-  std::set<int> changed;
+  std::unordered_set<int> changed;
   for (std::size_t j = 0; j < list.size(); ++j) {
     const std::string at = Element(path, j);
     const Json& entry = list[j];
-    CheckObject(entry, at, {"bar", "change"});
     const std::string barPath = Member(at, "bar");
     const Json& barValue = Required(entry, at, "bar");
     const double number = barValue.is_number() ? barValue.get<double>() : 0;
@@ -133,16 +124,15 @@ void ModelReader::ReadTemperature(const Json& list, const std::string& path,
 // A settlement is a displacement of a fixed direction, one per node and
 // direction in a case.
 void ModelReader::ReadSettlements(const Json& list, const std::string& path, ModelCase& modelCase) {
-  List(list, path);
-  std::set<std::pair<int, char>> settled;
+  // By node number, twice over and one more for y.
+  std::unordered_set<std::int64_t> settled;
   for (std::size_t j = 0; j < list.size(); ++j) {
     const std::string at = Element(path, j);
     const Json& entry = list[j];
-    CheckObject(entry, at, {"node", "x", "y"});
     const NamedNode& node = nodes_[NodeReference(Required(entry, at, "node"), Member(at, "node"))];
     ModelSettlement settlement;
     settlement.node = node.number;
-    auto direction = [&](const char* key, char letter, bool fixed, double& value, bool& has) {
+    auto direction = [&](const char* key, int step, bool fixed, double& value, bool& has) {
       const Json* given = Find(entry, key);
       if (given == nullptr) return;
       const std::string directionPath = Member(at, key);
@@ -150,14 +140,14 @@ void ModelReader::ReadSettlements(const Json& list, const std::string& path, Mod
       if (!fixed) {
         throw ModelFault(directionPath, "node " + Quoted(node.name) + " is not fixed in " + key);
       }
-      if (!settled.emplace(node.number, letter).second) {
+      if (!settled.insert(std::int64_t{2} * node.number + step).second) {
         throw ModelFault(directionPath, "node " + Quoted(node.name) + " already settles in " + key +
                                             " in this case");
       }
       has = true;
     };
-    direction("x", 'x', node.fixX, settlement.x, settlement.hasX);
-    direction("y", 'y', node.fixY, settlement.y, settlement.hasY);
+    direction("x", 0, node.fixX, settlement.x, settlement.hasX);
+    direction("y", 1, node.fixY, settlement.y, settlement.hasY);
     if (!settlement.hasX && !settlement.hasY) {
       modelCase.notes.push_back(
           {LoadNote::Kind::SettlementNoDirection, j, settlement.node, "", 0, 0, {}});
@@ -168,12 +158,10 @@ void ModelReader::ReadSettlements(const Json& list, const std::string& path, Mod
 
 void ModelReader::ReadCombinations(const Json& list) {
   const std::string path = "combinations";
-  List(list, path);
-  std::set<std::string> names;
+  std::unordered_set<std::string> names;
   for (std::size_t k = 0; k < list.size(); ++k) {
     const std::string at = Element(path, k);
     const Json& entry = list[k];
-    CheckObject(entry, at, {"name", "factors"});
     ModelCombination combination;
     const std::string namePath = Member(at, "name");
     combination.name = Name(Required(entry, at, "name"), namePath);
@@ -185,7 +173,6 @@ void ModelReader::ReadCombinations(const Json& list) {
     }
     const std::string factorsPath = Member(at, "factors");
     const Json& factors = Required(entry, at, "factors");
-    if (!factors.is_object()) throw ModelFault(factorsPath, "must be an object");
     if (factors.empty()) throw ModelFault(factorsPath, "must hold at least one case");
     for (auto factor = factors.begin(); factor != factors.end(); ++factor) {
       const auto named = caseByName_.find(factor.key());

@@ -7,8 +7,10 @@
 //     "title": "Roof truss",                      (optional)
 //     "defaults": {"E": 2.1e11, "A": 0.001,        (optional, each: a bar's value
 //                  "density": 7850,                  when it gives none; E and A
-//                  "alpha": 1.2e-5},                 must come from one or the other)
-//     "gravity": 9.81,                            (optional, m/s2, default 9.81)
+//                  "alpha": 1.2e-5,                  must come from one or the other)
+//                  "gravity": 9.81},               (optional, m/s2, default 9.81; or at
+//                                                   the top of the model, where models
+//                                                   gave it before, but not in both)
 //     "nodes": [{"name": "A", "x": 0, "y": 0, "fix": "xy"}, ...],
 //                                                  (fix: "x", "y" or "xy"; optional)
 //     "bars": [{"name": "chord-1",                 (optional)
@@ -29,16 +31,24 @@
 // - every object holds only the members shown, each at most once ("bars[0].Ee:
 //   unknown member", "bars[0].E: given twice"); "nodes", "bars" and "loadCases"
 //   and each entry's "name", "from", "to", "node", "bar" and "change" are
-//   required ("bars[0].from: missing");
-// - numbers are numbers, finite (a text beyond double precision is refused where
-//   it stands, by line and column); the coordinates, E, A and the loads of the
+//   required ("bars[0].from: missing"); each value of the kind shown
+//   ("nodes[0]: must be an object"), refused as soon as it is read, so that a
+//   text of any size that is not a model costs no more than its own size to
+//   refuse; nothing nested deeper than kDepthLimit (64) arrays and objects,
+//   refused by line and column where the first one too deep opens;
+// - numbers are numbers, finite (a text beyond double precision, or one not 0
+//   that would read as 0 in double, 1e-400, is refused where it stands, by line
+//   and column); the coordinates, E, A and the loads of the
 //   first case go into the single-precision tables as well, each as the float
 //   nearest to its text, and are refused where that would be infinite ("beyond
 //   single precision"), the first case's loads also where their sum on one node
 //   and direction would.  Any E and A is taken, 0 and negative ones too: the
 //   solve tells what they make of the structure;
 // - names are non-empty texts, unique among the nodes, among the bars, among
-//   the cases, and among the combinations and the cases together;
+//   the cases, and among the combinations and the cases together; no text of
+//   the model and no member's name holds a control character (U+0000 to
+//   U+001F, U+007F, U+0080 to U+009F), which would reach the terminal, the
+//   tables and the CSV files ("nodes[3].name: control character U+001B");
 // - no two nodes at one place (as floats, -0 and +0 alike; they would become
 //   one node), every node the end of a bar (one that is not would be lost), a
 //   bar between two different nodes, at least one bar;
@@ -50,7 +60,9 @@
 //   most once per node and direction in a case;
 // - a combination's factors name cases, at least one.
 // A syntax error is placed at the character where the text stopped making sense
-// ("line 1, column 12: syntax error: unexpected end of input").
+// ("line 1, column 12: syntax error: unexpected end of input"); a fault of the
+// text itself (a syntax error, a number, the nesting) is told before what does
+// not fit the model, wherever the two stand.
 #pragma once
 
 #include <string>

@@ -1,12 +1,14 @@
 #include "model/model_reader.h"
 #include "model/model_json.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
-#include <map>
+#include <cstdint>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "model/json_document.h"
@@ -20,6 +22,87 @@ std::size_t At(int index) {
   return static_cast<std::size_t>(index);
 }
 
+// ---- the shape of a model (model_json.h), as the parser checks it ----
+
+constexpr std::string_view kFixReason = R"(must be "x", "y" or "xy")";
+
+constexpr Shape kNumber{.kind = Kind::Number};
+constexpr Shape kText{.kind = Kind::String};
+constexpr Shape kFlag{.kind = Kind::Boolean};
+constexpr Shape kFix{.kind = Kind::String, .reason = kFixReason};
+// The reader refuses anything else with the number of bars.
+constexpr Shape kBarNumber{.kind = Kind::Number, .readerRefuses = true};
+
+// The members `own`, then a number for each of kBarProperties.
+template <std::size_t N>
+constexpr std::array<MemberShape, N + kBarPropertyCount> WithProperties(
+    const std::array<MemberShape, N>& own) {
+  std::array<MemberShape, N + kBarPropertyCount> all{};
+  for (std::size_t k = 0; k < N; ++k) all[k] = own[k];
+  for (std::size_t k = 0; k < kBarPropertyCount; ++k) {
+    all[N + k] = {kBarProperties[k].key, &kNumber};
+  }
+  return all;
+}
+
+constexpr auto kDefaultsMembers = WithProperties(std::array{
+    MemberShape{"E", &kNumber}, MemberShape{"A", &kNumber}, MemberShape{"gravity", &kNumber}});
+constexpr Shape kDefaults{.kind = Kind::Object, .members = kDefaultsMembers};
+
+constexpr std::array kNodeMembers{MemberShape{"name", &kText, true},
+                                  MemberShape{"x", &kNumber, true},
+                                  MemberShape{"y", &kNumber, true}, MemberShape{"fix", &kFix}};
+constexpr Shape kNode{.kind = Kind::Object, .members = kNodeMembers};
+constexpr Shape kNodes{.kind = Kind::Array, .each = &kNode};
+
+constexpr auto kBarMembers = WithProperties(std::array{
+    MemberShape{"name", &kText}, MemberShape{"from", &kText, true}, MemberShape{"to", &kText, true},
+    MemberShape{"E", &kNumber}, MemberShape{"A", &kNumber}});
+constexpr Shape kBar{.kind = Kind::Object, .members = kBarMembers};
+constexpr Shape kBars{.kind = Kind::Array, .each = &kBar};
+
+// A load and a settlement: a node, and x and y.
+constexpr std::array kNodeXYMembers{MemberShape{"node", &kText, true}, MemberShape{"x", &kNumber},
+                                    MemberShape{"y", &kNumber}};
+constexpr Shape kNodeXY{.kind = Kind::Object, .members = kNodeXYMembers};
+constexpr Shape kNodeXYs{.kind = Kind::Array, .each = &kNodeXY};
+
+constexpr std::array kTemperatureMembers{MemberShape{"bar", &kBarNumber, true},
+                                         MemberShape{"change", &kNumber, true}};
+constexpr Shape kTemperature{.kind = Kind::Object, .members = kTemperatureMembers};
+constexpr Shape kTemperatures{.kind = Kind::Array, .each = &kTemperature};
+
+constexpr std::array kCaseMembers{
+    MemberShape{"name", &kText, true}, MemberShape{"loads", &kNodeXYs},
+    MemberShape{"selfWeight", &kFlag}, MemberShape{"temperature", &kTemperatures},
+    MemberShape{"settlements", &kNodeXYs}};
+constexpr Shape kCase{.kind = Kind::Object, .members = kCaseMembers};
+constexpr Shape kCases{.kind = Kind::Array, .each = &kCase};
+
+// A factor for each case it takes, by the case's name.
+constexpr Shape kFactors{.kind = Kind::Object, .each = &kNumber};
+constexpr std::array kCombinationMembers{MemberShape{"name", &kText, true},
+                                         MemberShape{"factors", &kFactors, true}};
+constexpr Shape kCombination{.kind = Kind::Object, .members = kCombinationMembers};
+constexpr Shape kCombinations{.kind = Kind::Array, .each = &kCombination};
+
+constexpr std::array kModelMembers{MemberShape{"title", &kText},
+                                   MemberShape{"gravity", &kNumber},
+                                   MemberShape{"defaults", &kDefaults},
+                                   MemberShape{"nodes", &kNodes, true},
+                                   MemberShape{"bars", &kBars, true},
+                                   MemberShape{"loadCases", &kCases, true},
+                                   MemberShape{"combinations", &kCombinations}};
+constexpr Shape kModel{
+    .kind = Kind::Object, .reason = "the model must be a JSON object", .members = kModelMembers};
+
+// A node's place as the single-precision tables hold it, -0 as +0 (floats
+// compare them equal: one place, as in the numbering).
+std::uint64_t PlaceKey(float x, float y) {
+  return std::uint64_t{std::bit_cast<std::uint32_t>(x + 0.0f)} << 32 |
+         std::bit_cast<std::uint32_t>(y + 0.0f);
+}
+
 }  // namespace
 
 namespace reading {
@@ -28,14 +111,17 @@ const char* const kBeyondSingle = "beyond single precision";
 const char* const kZeroInSingle = "not 0, but 0 in single precision";
 
 StructureModel ModelReader::Read(const Json& document) {
-  if (!document.is_object()) throw ModelFault("", "the model must be a JSON object");
-  CheckObject(document, "",
-              {"title", "defaults", "gravity", "nodes", "bars", "loadCases", "combinations"});
   if (const Json* title = Find(document, "title")) model_.title = Text(*title, "title");
+  const Json* defaults = Find(document, "defaults");
+  // The gravity's place was the top of the model before it was among the
+  // defaults; a model that gives both is refused rather than one of them taken.
   if (const Json* gravity = Find(document, "gravity")) {
     model_.gravity = Number(*gravity, "gravity");
+    if (defaults != nullptr && Find(*defaults, "gravity") != nullptr) {
+      throw ModelFault("gravity", "given in defaults as well");
+    }
   }
-  if (const Json* defaults = Find(document, "defaults")) ReadDefaults(*defaults);
+  if (defaults != nullptr) ReadDefaults(*defaults);
   ReadNodes(Required(document, "", "nodes"));
   ReadBars(Required(document, "", "bars"));
   NumberTheNodes();
@@ -73,11 +159,6 @@ void ModelReader::NoteNotSingle(const std::string& where, const std::string& why
   if (!model_.notSingle) model_.notSingle.emplace(where, why);
 }
 
-std::vector<std::string_view> ModelReader::WithProperties(std::vector<std::string_view> known) {
-  for (const BarProperty& property : kBarProperties) known.push_back(property.key);
-  return known;
-}
-
 void ModelReader::ReadProperties(const Json& object, const std::string& path,
                                  std::array<std::optional<double>, kBarPropertyCount>& properties) {
   for (std::size_t k = 0; k < kBarPropertyCount; ++k) {
@@ -88,7 +169,9 @@ void ModelReader::ReadProperties(const Json& object, const std::string& path,
 
 void ModelReader::ReadDefaults(const Json& defaults) {
   const std::string path = "defaults";
-  CheckObject(defaults, path, WithProperties({"E", "A"}));
+  if (const Json* gravity = Find(defaults, "gravity")) {
+    model_.gravity = Number(*gravity, Member(path, "gravity"));
+  }
   if (const Json* e = Find(defaults, "E")) defaults_.E = SingleNumber(*e, Member(path, "E"));
   if (const Json* a = Find(defaults, "A")) defaults_.A = SingleNumber(*a, Member(path, "A"));
   ReadProperties(defaults, path, defaults_.properties);
@@ -98,13 +181,11 @@ void ModelReader::ReadDefaults(const Json& defaults) {
 // names at one place would become one node).
 void ModelReader::ReadNodes(const Json& list) {
   const std::string path = "nodes";
-  List(list, path);
-  std::map<std::pair<float, float>, std::size_t> byPlace;
+  std::unordered_map<std::uint64_t, std::size_t> byPlace;
   for (std::size_t k = 0; k < list.size(); ++k) {
     Beat(k);
     const std::string at = Element(path, k);
     const Json& entry = list[k];
-    CheckObject(entry, at, {"name", "x", "y", "fix"});
     NamedNode node;
     node.name = Name(Required(entry, at, "name"), Member(at, "name"));
     if (nodeByName_.contains(node.name)) {
@@ -115,14 +196,12 @@ void ModelReader::ReadNodes(const Json& list) {
     if (const Json* fix = Find(entry, "fix")) {
       const std::string fixes = fix->is_string() ? fix->get<std::string>() : "";
       if (fixes != "x" && fixes != "y" && fixes != "xy") {
-        throw ModelFault(Member(at, "fix"), R"(must be "x", "y" or "xy")");
+        throw ModelFault(Member(at, "fix"), std::string(kFixReason));
       }
       node.fixX = fixes != "y";
       node.fixY = fixes != "x";
     }
-    // Floats compare -0 and +0 equal: one place, as in the numbering.
-    const std::pair<float, float> place{node.x.single, node.y.single};
-    const auto [same, isNew] = byPlace.emplace(place, k);
+    const auto [same, isNew] = byPlace.emplace(PlaceKey(node.x.single, node.y.single), k);
     if (!isNew) {
       throw ModelFault(at, "at the same place as node " + Quoted(nodes_[same->second].name));
     }
@@ -132,7 +211,8 @@ void ModelReader::ReadNodes(const Json& list) {
 }
 
 std::size_t ModelReader::NodeReference(const Json& value, const std::string& path) const {
-  const std::string name = Text(value, path);
+  if (!value.is_string()) throw ModelFault(path, std::string(KindReason(Kind::String)));
+  const std::string& name = value.get_ref<const std::string&>();
   const auto node = nodeByName_.find(name);
   if (node == nodeByName_.end()) throw ModelFault(path, "no node " + Quoted(name));
   return node->second;
@@ -140,15 +220,13 @@ std::size_t ModelReader::NodeReference(const Json& value, const std::string& pat
 
 void ModelReader::ReadBars(const Json& list) {
   const std::string path = "bars";
-  List(list, path);
   if (list.empty()) throw ModelFault(path, "must hold at least one bar");
   std::vector<char> used(nodes_.size(), 0);
-  std::set<std::string> barNames;
+  std::unordered_set<std::string> barNames;
   for (std::size_t k = 0; k < list.size(); ++k) {
     Beat(k);
     const std::string at = Element(path, k);
     const Json& entry = list[k];
-    CheckObject(entry, at, WithProperties({"name", "from", "to", "E", "A"}));
     ModelBar bar;
     if (const Json* name = Find(entry, "name")) {
       bar.name = Name(*name, Member(at, "name"));
@@ -164,6 +242,7 @@ void ModelReader::ReadBars(const Json& list) {
     bar.properties = defaults_.properties;
     ReadProperties(entry, at, bar.properties);
     used[bar.from] = used[bar.to] = 1;
+    if (!withoutDensity_ && !bar.properties[BarPropertyIndex("density")]) withoutDensity_ = k;
     bars_.push_back(bar);
   }
   for (std::size_t k = 0; k < nodes_.size(); ++k) {
@@ -240,7 +319,7 @@ void ModelReader::NumberTheNodes() {
 }  // namespace reading
 
 StructureModel ReadStructureModel(const std::string& text, const Heartbeat& heartbeat) {
-  const Document document = ParseDocument(text, heartbeat);
+  const Document document = ParseDocument(text, kModel, heartbeat);
   if (heartbeat) heartbeat();
   return reading::ModelReader(document.singles, heartbeat).Read(document.json);
 }

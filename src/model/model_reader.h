@@ -92,9 +92,8 @@ class ModelReader {
   // Notes `why` at `where` unless a number was noted before.
   void NoteNotSingle(const std::string& where, const std::string& why);
 
+  // The defaults, the gravity among them.
   void ReadDefaults(const Json& defaults);
-  // The members `known` and those of kBarProperties.
-  static std::vector<std::string_view> WithProperties(std::vector<std::string_view> known);
   // The bar properties an object gives, each as a number, where they are.
   static void ReadProperties(const Json& object, const std::string& path,
                              std::array<std::optional<double>, kBarPropertyCount>& properties);
@@ -140,6 +139,8 @@ class ModelReader {
   std::vector<NamedNode> nodes_;
   std::unordered_map<std::string, std::size_t> nodeByName_;
   std::vector<ModelBar> bars_;
+  // The first bar with no density of its own or by default, if any.
+  std::optional<std::size_t> withoutDensity_;
   std::vector<std::size_t> nodeAtNumber_;          // node number -> place in nodes_
   std::vector<NodeLoad> firstCaseX_, firstCaseY_;  // by node number
   std::unordered_map<std::string, int> caseByName_;

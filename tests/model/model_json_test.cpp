@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/number_text.h"
+#include "model/json_document.h"
 #include "model/node_numbering.h"
 #include "model/node_table.h"
 #include "model/structure.h"
@@ -161,6 +162,198 @@ TEST(StructureModelTest, NotesTheFirstNumberSinglePrecisionCannotHold) {
   const StructureModel big = ReadStructureModel(cases[0].text);
   EXPECT_EQ(big.cases[0].loads[0].y, -1e39);
   EXPECT_EQ(big.values.loadY[3], -1e39);
+}
+
+// The path and reason of the fault that `text` is refused with, or "read".
+std::string Refusal(const std::string& text) {
+  try {
+    ReadStructureModel(text);
+    return "read";
+  } catch (const ModelFault& error) {
+    return error.what();
+  }
+}
+
+// The triangle with one load case: `cases` and `combinations` in place of it and
+// of none, `title` given when not empty.
+std::string TriangleWith(const std::string& title, const std::string& cases,
+                         const std::string& combinations = "") {
+  return "{" + (title.empty() ? "" : R"("title": )" + title + ", ") + kTriangle +
+         R"(, "loadCases": )" + cases +
+         (combinations.empty() ? "" : R"(, "combinations": )" + combinations) + "}";
+}
+
+// `levels` arrays, one in the other, around a 1.
+std::string Nested(int levels) {
+  return std::string(static_cast<std::size_t>(levels), '[') + "1" +
+         std::string(static_cast<std::size_t>(levels), ']');
+}
+
+// A temperature change's bar is the one value a model may nest in (the reader
+// refuses it with the number of bars): five levels of the model around it, so
+// that 59 arrays there are the deepest nesting let through.
+TEST(StructureModelTest, RefusesNestingBeyondTheLimitWhereItOpens) {
+  ASSERT_EQ(kDepthLimit, 64);
+  auto deepBar = [](int levels) {
+    return TriangleWith("", R"([{"name": "heat", "temperature": [{"change": 30, "bar": )" +
+                                Nested(levels) + "}]}]");
+  };
+  const std::string prefix = deepBar(0).substr(0, deepBar(0).find("\"bar\": ") + 7);
+  const std::size_t lastLine = prefix.rfind('\n') + 1;
+  // The column of the 60th bracket after the member's name.
+  const std::string column = std::to_string(prefix.size() - lastLine + 60);
+  struct Deep {
+    std::string name, text, message;
+  };
+  const std::vector<Deep> cases = {
+      {"64 levels are read to the reader's own fault", deepBar(59),
+       "loadCases[0].temperature[0].bar: must be a bar number from 1 to 3"},
+      {"the 65th is refused at its bracket", deepBar(60),
+       "line 4, column " + column + ": nested deeper than 64 levels"},
+      {"60,000 levels of objects",
+       [] {
+         std::string text;
+         for (int k = 0; k < 60000; ++k) text += R"({"a":)";
+         return text + "1" + std::string(60000, '}');
+       }(),
+       "line 1, column 321: nested deeper than 64 levels"},
+  };
+  for (const Deep& c : cases) EXPECT_EQ(Refusal(c.text), c.message) << c.name;
+}
+
+// A member given twice is refused where it is given again, among the few members
+// a model's object has and among the many cases a combination may take.
+TEST(StructureModelTest, RefusesAMemberGivenTwiceWithItsPath) {
+  std::string cases = "[", factors = "{";
+  for (int k = 0; k < 2000; ++k) {
+    const std::string name = "c" + std::to_string(k);
+    cases += (k > 0 ? ", " : "") + (R"({"name": ")" + name + R"("})");
+    factors += (k > 0 ? ", \"" : "\"") + name + "\": 1";
+  }
+  cases += "]";
+  struct Twice {
+    std::string text, message;
+  };
+  const std::vector<Twice> twice = {
+      {TriangleWith("", R"([{"name": "dead", "selfWeight": false, "selfWeight": true}])"),
+       "loadCases[0].selfWeight: given twice"},
+      {TriangleWith("", cases, R"([{"name": "ULS", "factors": )" + factors + R"(, "c1234": 2}}])"),
+       "combinations[0].factors.c1234: given twice"},
+  };
+  for (const Twice& c : twice) EXPECT_EQ(Refusal(c.text), c.message) << c.text.substr(0, 200);
+}
+
+// No name or text of a model holds a control character, which would reach the
+// terminal, the tables and the CSV files: each is refused with its path.
+TEST(StructureModelTest, RefusesControlCharactersInNamesWithThePath) {
+  struct Control {
+    std::string where, text, message;
+  };
+  const std::string dead = R"([{"name": "dead"}])";
+  const std::vector<Control> cases = {
+      {"a node", R"({"nodes": [{"name": "A\u001b[31m", "x": 0, "y": 0}]})",
+       "nodes[0].name: control character U+001B"},
+      {"a bar", TwoNodes(R"([{"from": "A", "to": "B", "E": 1, "A": 1},
+                             {"name": "chord\u0000", "from": "B", "to": "A", "E": 1, "A": 1}])"),
+       "bars[1].name: control character U+0000"},
+      {"a case", TriangleWith("", R"([{"name": "dead"}, {"name": "snow\nwarning: forged"}])"),
+       "loadCases[1].name: control character U+000A"},
+      {"a combination",
+       TriangleWith("", dead, R"([{"name": "ULS\u009b31m", "factors": {"dead": 1}}])"),
+       "combinations[0].name: control character U+009B"},
+      {"the title", TriangleWith(R"("Roof \u007f")", dead), "title: control character U+007F"},
+      {"the title, the first C1 character", TriangleWith(R"("Roof \u0080")", dead),
+       "title: control character U+0080"},
+      {"a node named by a bar", TwoNodes(R"([{"from": "A\t", "to": "B"}])"),
+       "bars[0].from: control character U+0009"},
+      {"a case named by a factor",
+       TriangleWith("", dead, R"([{"name": "ULS", "factors": {"de\u001fad": 1}}])"),
+       "combinations[0].factors: control character U+001F in the name of a member"},
+      {"an unknown member's name", R"({"nodes": [], "\u001b]0;title\u0007": 1})",
+       "control character U+001B in the name of a member"},
+  };
+  for (const Control& c : cases) EXPECT_EQ(Refusal(c.text), c.message) << c.where;
+  // Beyond U+009F and the other marks of the C1 range's lead byte are names.
+  EXPECT_EQ(Refusal(TriangleWith(R"("Roof \u00a0\u00c0 \u2014")", dead)), "read");
+}
+
+// The gravity is one of the defaults; the top of the model, where models gave
+// it before, still takes it, but not beside the default.
+TEST(StructureModelTest, TakesTheGravityFromTheDefaults) {
+  const std::string cases = R"(, "loadCases": [{"name": "dead"}]})";
+  const std::string nodesAndBars = kTriangle.substr(kTriangle.find("\"nodes\""));
+  auto model = [&](const std::string& before) { return "{" + before + nodesAndBars + cases; };
+  EXPECT_EQ(ReadStructureModel(model(R"("defaults": {"E": 2.1e11, "A": 0.001, "gravity": 1.62},)"))
+                .gravity,
+            1.62);
+  EXPECT_EQ(ReadStructureModel(model(R"("gravity": 3.71, "defaults": {"E": 2.1e11, "A": 0.001},)"))
+                .gravity,
+            3.71);
+  EXPECT_EQ(ReadStructureModel(model(R"("defaults": {"E": 2.1e11, "A": 0.001},)")).gravity, 9.81);
+  EXPECT_EQ(
+      Refusal(model(R"("gravity": 9.81, "defaults": {"E": 2.1e11, "A": 0.001, "gravity": 9.81},)")),
+      "gravity: given in defaults as well");
+}
+
+// A number that is not 0 but is nearer 0 than the smallest double is refused
+// where it stands, as one beyond the largest is; a 0 written any way and the
+// smallest doubles are read.
+TEST(StructureModelTest, RefusesANumberThatWouldReadAsZero) {
+  struct Tiny {
+    std::string number;
+    bool refused;
+  };
+  const std::vector<Tiny> cases = {
+      {"1e-400", true},  {"-2e-324", true},    {"0.000001e-320", true},
+      {"0e-400", false}, {"-0.000E+9", false}, {"5e-324", false},
+  };
+  for (const Tiny& c : cases) {
+    const std::string text = R"({"nodes": [{"name": "A", "x": 0, "y": )" + c.number +
+                             R"(}, {"name": "B", "x": 1, "y": 0}],
+        "bars": [{"from": "A", "to": "B", "E": 1, "A": 1}], "loadCases": [{"name": "dead"}]})";
+    const std::string column = std::to_string(text.find(c.number) + 1);
+    EXPECT_EQ(Refusal(text), c.refused ? "line 1, column " + column + ": " + c.number +
+                                             " is too close to zero for double precision"
+                                       : "read")
+        << c.number;
+  }
+}
+
+// What does not fit a model is told by the reader's own path and reason as
+// soon as it is read, before what stands after it (here an unknown member the
+// reader would have told first), except a fault of the text itself, which is
+// told wherever it stands.
+TEST(StructureModelTest, RefusesTheFirstValueOfTheWrongKindAtOnce) {
+  struct Misfit {
+    std::string text, message;
+  };
+  std::string manyZeros = "[";
+  for (int k = 0; k < 100000; ++k) manyZeros += k > 0 ? ",0" : "0";
+  manyZeros += "]";
+  const std::string brokenAtTheEnd = R"({"nodes": )" + manyZeros + R"(, "bogus": })";
+  const std::vector<Misfit> cases = {
+      {R"({"nodes": )" + manyZeros + R"(, "bogus": 1})", "nodes[0]: must be an object"},
+      {R"({"nodes": {"A": 1}, "bogus": 1})", "nodes: must be an array"},
+      {R"({"title": ["Roof"], "bogus": 1})", "title: must be a string"},
+      {R"({"bogus": 1, "nodes": []})", "bogus: unknown member"},
+      {R"({"nodes": [{"name": "A", "x": 0, "y": 0, "fix": ["x"]}], "bogus": 1})",
+       R"(nodes[0].fix: must be "x", "y" or "xy")"},
+      {R"({"nodes": [{"x": 0, "y": 0}], "bogus": 1})", "nodes[0].name: missing"},
+      {TriangleWith("", R"([{"name": "ULS", "selfWeight": "yes"}], "bogus": 1)"),
+       "loadCases[0].selfWeight: must be true or false"},
+      {TriangleWith("", R"([{"name": "dead"}])", R"({"ULS": {"dead": 1}}, "bogus": 1)"),
+       "combinations: must be an array"},
+      {TriangleWith("", R"([{"name": "dead"}])", R"([{"name": "ULS", "factors": [["dead", 1]]}])"),
+       "combinations[0].factors: must be an object"},
+      {TriangleWith("",
+                    R"([{"name": "dead", "temperature": [{"bar": {"number": 1}, "change": 1}]}])"),
+       "loadCases[0].temperature[0].bar: must be a bar number from 1 to 3"},
+      {"[" + manyZeros + "]", "the model must be a JSON object"},
+      {brokenAtTheEnd, "line 1, column " + std::to_string(brokenAtTheEnd.size()) +
+                           ": syntax error: unexpected '}'"},
+      {R"({"nodes": [0], "bogus": 1e999})", "line 1, column 25: 1e999 is beyond double precision"},
+  };
+  for (const Misfit& c : cases) EXPECT_EQ(Refusal(c.text), c.message) << c.text.substr(0, 100);
 }
 
 // ---- a hand model ----
