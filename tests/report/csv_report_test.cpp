@@ -518,11 +518,12 @@ TEST(CsvField, QuotesWhatSplitsACellAndMarksAsTextWhatASpreadsheetWouldRun) {
 // combinations) or with the quote that marks a text: in every table (the
 // results, the envelopes, to files and to standard output with a column naming
 // the file) each text cell is a name given, after a quote where it begins so,
-// each other cell a number, and no cell a formula.
+// each other cell a number, and no cell a formula.  (A name cannot begin with a
+// tab or CR, control characters the reader refuses; the field table has them.)
 TEST(CsvReport, NoCellIsAFormulaAndEveryNameReadsBackAsGiven) {
   const std::vector<std::string> nodes = {"=1+1", "+A1", "-2", "@SUM(A1:A2)", "'quoted"};
   const std::vector<std::string> bars = {
-      "=HYPERLINK(\"http://example.com\",\"x\")", "-1+2", "+", "@", "'", "\t=tab", "\r=cr"};
+      "=HYPERLINK(\"http://example.com\",\"x\")", "-1+2", "+", "@", "'", "=SUM(1)", "-"};
   const std::vector<std::string> results = {"=cmd|' /C calc'!A0", "-snow", "+uls", "@sls", "'q"};
   const std::pair<int, int> ends[] = {{0, 1}, {0, 2}, {1, 2}, {2, 3}, {1, 3}, {1, 4}, {3, 4}};
   json model = {{"defaults", {{"E", 2.1e11}, {"A", 0.001}}}};
