@@ -231,19 +231,16 @@ Warning NoteWarning(const LoadNote& note, int nodeCount, const ItemNames& names)
               note.direction,
               {}};
     case LoadNote::Kind::NoDirection:
+    case LoadNote::Kind::SettlementNoDirection: {
+      const bool load = note.kind == LoadNote::Kind::NoDirection;
       return {"load-without-direction",
-              "node " + names.Node(note.node) + ": loads[" + std::to_string(note.entry) +
-                  "] has neither x nor y and loads nothing",
+              "node " + names.Node(note.node) + ": " + (load ? "loads[" : "settlements[") +
+                  std::to_string(note.entry) + "] has neither x nor y and " +
+                  (load ? "loads" : "settles") + " nothing",
               note.node,
               "",
               {}};
-    case LoadNote::Kind::SettlementNoDirection:
-      return {"load-without-direction",
-              "node " + names.Node(note.node) + ": settlements[" + std::to_string(note.entry) +
-                  "] has neither x nor y and settles nothing",
-              note.node,
-              "",
-              {}};
+    }
   }
   return {};
 }
