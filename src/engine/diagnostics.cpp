@@ -232,11 +232,11 @@ Warning NoteWarning(const LoadNote& note, int nodeCount, const ItemNames& names)
               {}};
     case LoadNote::Kind::NoDirection:
     case LoadNote::Kind::SettlementNoDirection: {
-      const bool load = note.kind == LoadNote::Kind::NoDirection;
+      const bool isLoad = note.kind == LoadNote::Kind::NoDirection;
       return {"load-without-direction",
-              "node " + names.Node(note.node) + ": " + (load ? "loads[" : "settlements[") +
+              "node " + names.Node(note.node) + ": " + (isLoad ? "loads[" : "settlements[") +
                   std::to_string(note.entry) + "] has neither x nor y and " +
-                  (load ? "loads" : "settles") + " nothing",
+                  (isLoad ? "loads" : "settles") + " nothing",
               note.node,
               "",
               {}};
