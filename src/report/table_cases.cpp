@@ -29,8 +29,9 @@ std::string EnvelopeText(const Outcome& outcome, const Units& units) {
   auto name = [&](const std::string& text, std::size_t width) {
     return outcome.Named() ? " " + cell(text, width) : std::string();
   };
+  const bool barsNamed = outcome.AnyBarNamed();  // once: it looks at every bar
   auto barName = [&](const std::string& text) {
-    return outcome.AnyBarNamed() ? " " + cell(text, barWidth) : std::string();
+    return barsNamed ? " " + cell(text, barWidth) : std::string();
   };
   out << "Envelope over the " << (e.overCombinations ? "combinations" : "cases") << "\n\n";
   out << "   bar " << barName("name") << cell(" tension [" + units.force + "]", 16)
