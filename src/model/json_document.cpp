@@ -243,6 +243,15 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
       top.next = member->shape;
     }
     Json::object_t& object = top.value->get_ref<Json::object_t&>();
+    // A member's name is const, so a growing object would copy its members,
+    // whole lists of nodes and bars among them, where a vector of values moves
+    // them: it is grown here by moving the values.
+    if (object.size() == object.capacity()) {
+      Json::object_t grown;
+      grown.reserve(std::max<std::size_t>(1, 2 * object.size()));
+      for (auto& given : object) grown.emplace_back(given.first, std::move(given.second));
+      object.swap(grown);
+    }
     // Appended as it stands: the object's own insertion would look for the name
     // among all the members before it.
     object.emplace_back(std::move(name), nullptr);
