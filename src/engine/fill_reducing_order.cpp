@@ -107,7 +107,10 @@ std::vector<int> PlaceEquations(const BarTable& bars, const NodeTable& nodes,
 
   using Pattern = Eigen::SparseMatrix<double, Eigen::ColMajor, SparseStiffness::Index>;
   std::vector<Eigen::Triplet<double, SparseStiffness::Index>> links;
-  links.reserve(At(bars.n));
+  links.reserve(At(bars.n) + static_cast<std::size_t>(placed));
+  // Each node's own entry: Eigen's minimum degree leaves a node without a
+  // diagonal entry where it stands, as a dense one.
+  for (SparseStiffness::Index r = 0; r < placed; ++r) links.emplace_back(r, r, 1.0);
   for (int bar = 1; bar <= bars.n; ++bar) {
     const auto a = rank[At(nodes.startNode[At(bar)])], b = rank[At(nodes.endNode[At(bar)])];
     if (a >= 0 && b >= 0 && a != b) links.emplace_back(std::min(a, b), std::max(a, b), 1.0);
@@ -122,6 +125,7 @@ std::vector<int> PlaceEquations(const BarTable& bars, const NodeTable& nodes,
   std::vector<SparseStiffness::Index> degree(static_cast<std::size_t>(placed), 0);
   for (SparseStiffness::Index column = 0; column < placed; ++column) {
     for (Pattern::InnerIterator it(graph, column); it; ++it) {
+      if (it.row() == column) continue;
       ++degree[static_cast<std::size_t>(it.row())];
       ++degree[static_cast<std::size_t>(column)];
     }
