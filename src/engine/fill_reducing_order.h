@@ -19,13 +19,15 @@
 namespace truss {
 
 // Places the equations 1..size node by node, x before y, the nodes in a
-// fill-reducing order.  A long structure whose nodes by their places along x
-// (or y) stay close along every bar (a girder, a lattice strip) keeps that
-// order, and its matrix is factorized as a band (SparseStiffness::band).
-// Otherwise approximate minimum degree on the graph of the nodes and their
-// bars (half the size of the equations' graph, and a quarter of its edges),
-// taken from the nodes in the order of their places.  Returns the nodes with
-// equations in that order.
+// fill-reducing order: approximate minimum degree on the graph of the nodes and
+// their bars (half the size of the equations' graph, and a quarter of its
+// edges), taken from the nodes in the order of their places.  A structure of
+// many equations whose nodes by their places along x (or y) stay close along
+// every bar (a girder, a lattice strip) keeps that order instead, and its
+// matrix is factorized as a band (SparseStiffness::band): at once when the band
+// is narrow, and when it is wider only if its work, reckoned from its width,
+// is less than that of the minimum degree order's factor, counted on the
+// order's elimination tree.  Returns the nodes with equations in that order.
 std::vector<int> PlaceEquations(const BarTable& bars, const NodeTable& nodes,
                                 const SolverTables& numbering, int size, SparseStiffness& matrix);
 

@@ -1,6 +1,6 @@
 // The fill-reducing order of the stiffness's equations: how much the minimum
-// degree order spares the factor, and that it follows the nodes' places and not
-// the order of the bars.
+// degree order spares the factor, that it follows the nodes' places and not the
+// order of the bars, and the choice between it and the band by their work.
 
 #include "engine/fill_reducing_order.h"
 
@@ -81,6 +81,25 @@ TEST(FillReducingOrder, FollowsTheNodesPlacesNotTheBarOrder) {
       std::swap(lattice.members[m].a, lattice.members[m].b);
     }
     EXPECT_TRUE(places(lattice) == before) << name;
+  }
+}
+
+// Of many equations, a lattice keeps the band of its places when the band's
+// work is the smaller, and takes the minimum degree order otherwise: a long
+// strip, narrow or a little wider, as a band; a square as a sparse factor.
+TEST(FillReducingOrder, ChoosesTheBandByItsWork) {
+  struct Case {
+    int columns, rows;
+    bool banded;
+  };
+  for (const Case& c :
+       {Case{2000, 12, true}, Case{600, 70, true}, Case{70, 600, true}, Case{160, 160, false}}) {
+    const std::string name = std::to_string(c.columns) + " x " + std::to_string(c.rows);
+    const TrussTables t = MakeTables(Lattice(c.columns, c.rows));
+    const SparseStiffness k =
+        AssembleSparseStiffness(t.bars, t.nodes, t.numbering, BarStiffness::Magnitude);
+    ASSERT_GE(k.Size(), 50000) << name;
+    EXPECT_EQ(k.band >= 0, c.banded) << name << ": band " << k.band;
   }
 }
 
