@@ -1,7 +1,6 @@
 #include "base/number_text.h"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/bit_cast.h"
 #include "base/printed_decimal.h"
 
 namespace truss {
@@ -145,11 +145,14 @@ std::string RoundedDigits(double magnitude, int& exponent) {
 // [-11, 22] can be: such a decimal is an odd multiple of 5^q x 2^-q with
 // 5^q below 10^8 (q <= 11), or of 5^k x 2^k with 5^k below 2^53 (k <= 22).
 bool IsExactly(double magnitude, std::uint64_t digits, int exponent) {
-  int binaryExponent = 0;
-  const double fraction = std::frexp(magnitude, &binaryExponent);
-  auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  int e = binaryExponent - 53;
-  const int zeros = std::countr_zero(m);
+  // The bits of the double: a normal one is (2^52 + field) x 2^(stored - 1075),
+  // a subnormal one field x 2^-1074 (far below any such decimal).
+  const auto bits = BitCast<std::uint64_t>(magnitude);
+  const auto stored = static_cast<int>(bits >> 52);
+  if (stored == 0) return false;
+  auto m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  int e = stored - 1075;
+  const int zeros = __builtin_ctzll(m);  // m is not 0
   m >>= zeros;
   e += zeros;
   if (e < -11 || e > 22) return false;
@@ -181,33 +184,28 @@ int RoundedDigitChars(double magnitude, char* digits, int& exponent) {
                                  std::chars_format::scientific, kSignificantDigits - 1)
                        .ptr;
   // "d.dddddde+XX"
-  std::uint64_t whole = static_cast<std::uint64_t>(printed[0] - '0');
-  for (int i = 2; i <= kSignificantDigits; ++i) {
-    whole = whole * 10 + static_cast<std::uint64_t>(printed[i] - '0');
-  }
+  digits[0] = printed[0];
+  std::copy(printed + 2, printed + kSignificantDigits + 1, digits + 1);
   int firstExponent = 0;
   const char* at = printed + kSignificantDigits + 2;
   if (*at == '+') ++at;
   std::from_chars(at, end, firstExponent);
   exponent = firstExponent - (kSignificantDigits - 1);
-  if (whole % 2 == 0 && IsExactly(magnitude, whole * 10 + 5, exponent - 1)) {
-    if (++whole == 10'000'000) {
-      // 9999999.5 becomes 1E+07: one more digit in front.
-      whole = 1'000'000;
-      ++exponent;
+  if ((digits[kSignificantDigits - 1] - '0') % 2 == 0) {
+    std::uint64_t whole = 0;
+    for (int i = 0; i < kSignificantDigits; ++i) {
+      whole = whole * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+    }
+    if (IsExactly(magnitude, whole * 10 + 5, exponent - 1)) {
+      // An even last digit is never a 9: no carry.
+      ++digits[kSignificantDigits - 1];
     }
   }
-  while (whole % 10 == 0 && whole >= 10) {
-    whole /= 10;
+  int count = kSignificantDigits;
+  while (count > 1 && digits[count - 1] == '0') {
+    --count;
     ++exponent;
   }
-  char reversed[kSignificantDigits];
-  int count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  for (int i = 0; i < count; ++i) digits[i] = reversed[count - 1 - i];
   return count;
 #else
   const std::string rounded = RoundedDigits(magnitude, exponent);
