@@ -226,7 +226,7 @@ std::size_t SignificantChars(double value, char* text) {
   if (std::isinf(value)) {
     return static_cast<std::size_t>(out - text) + std::string_view("INF ").copy(out, 4);
   }
-  char digits[kSignificantDigits];
+  char digits[kSignificantDigits] = {};
   int e = 0;
   const int k = RoundedDigitChars(std::fabs(value), digits, e);
   auto put = [&out](const char* from, int count) {
