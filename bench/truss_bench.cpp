@@ -68,12 +68,15 @@
 #include "cases.h"
 #include "engine/analyse.h"
 #include "engine/element_matrices.h"
-#include "model/node_numbering.h"
+#include "engine/model_solve.h"
 #include "engine/rigidity.h"
 #include "engine/solver.h"
 #include "lattice.h"
+#include "model/node_numbering.h"
 #include "model/structure_file.h"
 #include "model/whole_file.h"
+#include "report/json_report.h"
+#include "report/table_text.h"
 
 namespace truss::bench {
 namespace {
@@ -606,6 +609,30 @@ void Register(Case& c) {
   }
 }
 
+// The table and the JSON writer on one outcome of the case, solved once as
+// truss-solve solves it by default: each writer's whole text in memory.
+void RegisterWriters(Case& c) {
+  auto outcome = std::make_shared<std::optional<Outcome>>();
+  auto solved = [&c, outcome]() -> const Outcome& {
+    if (!*outcome) {
+      c.Make(Folder());
+      *outcome = SolveInputFile(c.file, InputKind::StructureFile, Precision::Double);
+    }
+    return **outcome;
+  };
+  auto reg = [&](const std::string& writer, auto write) {
+    benchmark::RegisterBenchmark((c.name + "/" + writer).c_str(),
+                                 [solved, write](benchmark::State& st) {
+                                   const Outcome& o = solved();
+                                   for (auto _ : st) benchmark::DoNotOptimize(write(o).size());
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  };
+  reg("table-writer", [](const Outcome& o) { return OutcomeTableText(o, Units{}); });
+  reg("json-writer", [](const Outcome& o) { return JsonText(o); });
+}
+
 // Whether the banded and the plain elimination of the case give the same bits in
 // every displacement and every bar result.
 bool SweepsAgree(const Case& c) {
@@ -933,6 +960,9 @@ int main(int argc, char** argv) {
   }
   const auto cases = truss::bench::MakeCases(scipy, python);
   for (const auto& c : cases) truss::bench::Register(*c);
+  for (const auto& c : cases) {
+    if (c->name == "lattice-810x26") truss::bench::RegisterWriters(*c);
+  }
   benchmark::Initialize(&argc, argv);
   std::string sweepCheck = "not checked";
   for (const auto& c : cases) {

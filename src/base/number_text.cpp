@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/bit_cast.h"
 #include "base/printed_decimal.h"
 
 namespace truss {
@@ -25,16 +26,6 @@ namespace {
 #define TRUSS_FLOAT_CHARCONV 0
 #endif
 
-std::size_t Scientific(double value, int digitsAfterPoint, char* buffer, std::size_t size) {
-#if TRUSS_FLOAT_CHARCONV
-  const auto result =
-      std::to_chars(buffer, buffer + size, value, std::chars_format::scientific, digitsAfterPoint);
-  return static_cast<std::size_t>(result.ptr - buffer);
-#else
-  return PrintScientific(value, digitsAfterPoint, buffer, size);
-#endif
-}
-
 constexpr int kSignificantDigits = 7;
 
 bool IsBlank(char c) {
@@ -42,6 +33,12 @@ bool IsBlank(char c) {
 }
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// Without std::to_chars for floating point the exact digits are made here.
+#if !TRUSS_FLOAT_CHARCONV
+std::size_t Scientific(double value, int digitsAfterPoint, char* buffer, std::size_t size) {
+  return PrintScientific(value, digitsAfterPoint, buffer, size);
 }
 
 // The decimal digits of `magnitude` (> 0) when they are few: a magnitude that is
@@ -140,8 +137,153 @@ std::string RoundedDigits(double magnitude, int& exponent) {
   exponent = firstExponent - static_cast<int>(digits.size()) + 1;
   return digits;
 }
+#endif
+
+#if TRUSS_FLOAT_CHARCONV
+// Whether `magnitude` (> 0) is exactly digits x 10^exponent, for an eight-digit
+// odd `digits` (one ending in 5).  Only a magnitude m x 2^e (m odd) with e in
+// [-11, 22] can be: such a decimal is an odd multiple of 5^q x 2^-q with
+// 5^q below 10^8 (q <= 11), or of 5^k x 2^k with 5^k below 2^53 (k <= 22).
+bool IsExactly(double magnitude, std::uint64_t digits, int exponent) {
+  // The bits of the double: a normal one is (2^52 + field) x 2^(stored - 1075),
+  // a subnormal one field x 2^-1074 (far below any such decimal).
+  const auto bits = BitCast<std::uint64_t>(magnitude);
+  const auto stored = static_cast<int>(bits >> 52);
+  if (stored == 0) return false;
+  auto m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  int e = stored - 1075;
+  const int zeros = __builtin_ctzll(m);  // m is not 0
+  m >>= zeros;
+  e += zeros;
+  if (e < -11 || e > 22) return false;
+  using Wide = unsigned __int128;
+  if (exponent >= 0) {
+    if (exponent > 22 || e < 0) return false;
+    Wide power = 1;
+    for (int k = 0; k < exponent; ++k) power *= 10;
+    return (Wide{m} << e) == Wide{digits} * power;
+  }
+  const int q = -exponent;
+  if (q > 11 || e + q < 0) return false;
+  Wide scaled = m;
+  for (int k = 0; k < q; ++k) scaled *= 5;
+  return (scaled << (e + q)) == Wide{digits};
+}
+#endif
+
+// The magnitude's (> 0) decimal digits rounded to 7 significant digits, half up
+// on the first dropped digit, without trailing zeros, written to `digits`; their
+// count is returned and `exponent` is the power of ten of the last digit kept
+// (value = digits x 10^exponent).
+int RoundedDigitChars(double magnitude, char* digits, int& exponent) {
+#if TRUSS_FLOAT_CHARCONV
+  // std::to_chars rounds the exact value correctly, to even on a tie; a tie
+  // rounded down to an even last digit is the one place where half up differs.
+  char printed[32];
+  const auto end = std::to_chars(printed, printed + sizeof printed, magnitude,
+                                 std::chars_format::scientific, kSignificantDigits - 1)
+                       .ptr;
+  // "d.dddddde+XX"
+  digits[0] = printed[0];
+  std::copy(printed + 2, printed + kSignificantDigits + 1, digits + 1);
+  int firstExponent = 0;
+  const char* at = printed + kSignificantDigits + 2;
+  if (*at == '+') ++at;
+  std::from_chars(at, end, firstExponent);
+  exponent = firstExponent - (kSignificantDigits - 1);
+  if ((digits[kSignificantDigits - 1] - '0') % 2 == 0) {
+    std::uint64_t whole = 0;
+    for (int i = 0; i < kSignificantDigits; ++i) {
+      whole = whole * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+    }
+    if (IsExactly(magnitude, whole * 10 + 5, exponent - 1)) {
+      // An even last digit is never a 9: no carry.
+      ++digits[kSignificantDigits - 1];
+    }
+  }
+  int count = kSignificantDigits;
+  while (count > 1 && digits[count - 1] == '0') {
+    --count;
+    ++exponent;
+  }
+  return count;
+#else
+  const std::string rounded = RoundedDigits(magnitude, exponent);
+  rounded.copy(digits, rounded.size());
+  return static_cast<int>(rounded.size());
+#endif
+}
+
+// The longest text: a sign, seven digits, a point, "E-308" and the blank.
+constexpr std::size_t kLongestText = 24;
+
+std::size_t SignificantChars(double value, char* text) {
+  char* out = text;
+  if (value == 0) return std::string_view(" 0 ").copy(text, 3);
+  // Never stored by the program; shown rather than crashing if it ever is.
+  if (std::isnan(value)) return std::string_view(" NaN ").copy(text, 5);
+  *out++ = std::signbit(value) ? '-' : ' ';
+  if (std::isinf(value)) {
+    return static_cast<std::size_t>(out - text) + std::string_view("INF ").copy(out, 4);
+  }
+  char digits[kSignificantDigits] = {};
+  int e = 0;
+  const int k = RoundedDigitChars(std::fabs(value), digits, e);
+  auto put = [&out](const char* from, int count) {
+    for (int i = 0; i < count; ++i) *out++ = from[i];
+  };
+  if (e >= -7 && e + k <= 7) {
+    if (e >= 0) {
+      put(digits, k);
+      for (int i = 0; i < e; ++i) *out++ = '0';
+    } else if (k + e > 0) {
+      put(digits, k + e);
+      *out++ = '.';
+      put(digits + k + e, -e);
+    } else {
+      *out++ = '.';
+      for (int i = 0; i < -(k + e); ++i) *out++ = '0';
+      put(digits, k);
+    }
+  } else {
+    *out++ = digits[0];
+    if (k > 1) {
+      *out++ = '.';
+      put(digits + 1, k - 1);
+    }
+    const int shown = e + k - 1;
+    *out++ = 'E';
+    *out++ = shown < 0 ? '-' : '+';
+    const int size = std::abs(shown);
+    if (size >= 100) *out++ = static_cast<char>('0' + size / 100);
+    *out++ = static_cast<char>('0' + size / 10 % 10);
+    *out++ = static_cast<char>('0' + size % 10);
+  }
+  *out++ = ' ';
+  return static_cast<std::size_t>(out - text);
+}
 
 }  // namespace
+
+void AppendSignificantText(std::string& out, double value) {
+  char text[kLongestText];
+  out.append(text, SignificantChars(value, text));
+}
+
+void AppendNumberText(std::string& out, float value) {
+  AppendSignificantText(out, static_cast<double>(value));
+}
+
+void AppendFigureText(std::string& out, double value) {
+  if (std::isfinite(value) && std::abs(value) <= FLT_MAX) {
+    AppendNumberText(out, static_cast<float>(value));
+    return;
+  }
+  char buffer[40];
+  const int written =
+      std::snprintf(buffer, sizeof buffer, "% .7G ", value);  // blank sign position as above
+  out.append(buffer, static_cast<std::size_t>(std::max(written, 0)));
+}
 
 std::string NumberText(float value) {
   return SignificantText(static_cast<double>(value));
@@ -161,40 +303,8 @@ double WrittenValue(float value) {
 }
 
 std::string SignificantText(double value) {
-  std::string text = std::signbit(value) && value != 0 ? "-" : " ";
-  if (value == 0) return " 0 ";
-  // Never stored by the program; shown rather than crashing if it ever is.
-  if (std::isnan(value)) return " NaN ";
-  if (std::isinf(value)) return text + "INF ";
-
-  int e = 0;
-  const std::string digits = RoundedDigits(std::fabs(value), e);
-  const int k = static_cast<int>(digits.size());
-  if (e >= -7 && e + k <= 7) {
-    if (e >= 0) {
-      text += digits + std::string(static_cast<std::size_t>(e), '0');
-    } else if (k + e > 0) {
-      text += digits.substr(0, static_cast<std::size_t>(k + e));
-      text += '.';
-      text += digits.substr(static_cast<std::size_t>(k + e));
-    } else {
-      text += '.';
-      text.append(static_cast<std::size_t>(-(k + e)), '0');
-      text += digits;
-    }
-  } else {
-    text += digits[0];
-    if (k > 1) {
-      text += '.';
-      text += digits.substr(1);
-    }
-    const int shown = e + k - 1;
-    char exponentText[16];
-    std::snprintf(exponentText, sizeof exponentText, "E%c%02d", shown < 0 ? '-' : '+',
-                  std::abs(shown));
-    text += exponentText;
-  }
-  return text + " ";
+  char text[kLongestText];
+  return std::string(text, SignificantChars(value, text));
 }
 
 float ScanNumber(std::string_view text, std::size_t& length, bool& overflow) {
@@ -294,12 +404,9 @@ TextEntry ParseTextEntry(std::string_view line) {
 }
 
 std::string FigureText(double value) {
-  if (std::isfinite(value) && std::abs(value) <= FLT_MAX) {
-    return NumberText(static_cast<float>(value));
-  }
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "% .7G ", value);  // blank sign position as above
-  return buffer;
+  std::string text;
+  AppendFigureText(text, value);
+  return text;
 }
 
 }  // namespace truss

@@ -26,6 +26,12 @@ std::string SignificantText(double value);
 // same digits by the C library.
 std::string FigureText(double value);
 
+// The same texts appended to `out`: a table of many numbers makes no string for
+// each of them.
+void AppendNumberText(std::string& out, float value);
+void AppendSignificantText(std::string& out, double value);
+void AppendFigureText(std::string& out, double value);
+
 enum class EntryStatus {
   Ok,
   Redo,      // not exactly one item: "Redo from start"

@@ -74,7 +74,8 @@ std::string OutcomeTableText(const Outcome& outcome, const Units& units) {
       }
     }
     text += heading + "\n" + std::string(heading.size(), '=') + "\n\n";
-    text += TableText(r.report, *outcome.diagnosis, units, &outcome) + "\n";
+    AppendTableText(text, r.report, *outcome.diagnosis, units, &outcome);
+    text += '\n';
   }
   return text + EnvelopeText(outcome, units);
 }

@@ -1,7 +1,9 @@
 #include "report/table_text.h"
 
 #include <algorithm>
-#include <sstream>
+#include <charconv>
+#include <string_view>
+#include <vector>
 
 #include "base/number_text.h"
 
@@ -11,16 +13,36 @@ namespace {
 
 constexpr std::size_t kNumberWidth = 14;  // the widest number text and more
 
-std::string Cell(const std::string& text, std::size_t width = kNumberWidth) {
-  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+// The text appended since `begin` filled with blanks to `width`, or followed by
+// one blank when it is as wide or wider.
+void Pad(std::string& out, std::size_t begin, std::size_t width = kNumberWidth) {
+  const std::size_t size = out.size() - begin;
+  out.append(size >= width ? 1 : width - size, ' ');
 }
 
-std::string WholeCell(int value, std::size_t width) {
-  const std::string text = std::to_string(value);
-  return text.size() >= width ? text + " " : std::string(width - text.size(), ' ') + text + " ";
+void Cell(std::string& out, std::string_view text, std::size_t width = kNumberWidth) {
+  const std::size_t begin = out.size();
+  out += text;
+  Pad(out, begin, width);
 }
 
-std::string Supports(const NodeReport& r) {
+void NumberCell(std::string& out, float value) {
+  const std::size_t begin = out.size();
+  AppendNumberText(out, value);
+  Pad(out, begin);
+}
+
+// A whole number right-aligned in `width` places, then a blank.
+void WholeCell(std::string& out, int value, std::size_t width) {
+  char text[16];
+  const auto size =
+      static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
+  if (size < width) out.append(width - size, ' ');
+  out.append(text, size);
+  out += ' ';
+}
+
+std::string_view Supports(const NodeReport& r) {
   if (r.freeX == 0 && r.freeY == 0) return "x y";
   if (r.freeX == 0) return "x";
   if (r.freeY == 0) return "  y";
@@ -29,78 +51,196 @@ std::string Supports(const NodeReport& r) {
 
 // A column heading with its unit: " ux [mm]".
 std::string Heading(const std::string& name, const std::string& unit) {
-  return Cell(" " + name + " [" + unit + "]");
+  std::string out;
+  Cell(out, " " + name + " [" + unit + "]");
+  return out;
 }
 
-void TrimmedLine(std::ostringstream& out, std::string line) {
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  out << line << "\n";
+// Ends the line begun in `out` without its trailing blanks.  A row never
+// loses more than its blanks: it begins with its number.
+void EndLine(std::string& out) {
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  out += '\n';
+}
+
+// What a row needs besides the row itself: the report's precision and the
+// names' columns.
+struct RowSettings {
+  bool single;
+  const std::vector<std::string>* nodeNames;  // none: no name column
+  const std::vector<std::string>* barNames;
+  std::size_t nodeWidth, barWidth;
+
+  void Result(std::string& out, double value) const {
+    if (single) {
+      AppendFigureText(out, value);
+    } else {
+      AppendSignificantText(out, value);
+    }
+  }
+  void ResultCell(std::string& out, double value) const {
+    const std::size_t begin = out.size();
+    Result(out, value);
+    Pad(out, begin);
+  }
+};
+
+void NodeRow(std::string& out, const NodeReport& r, const RowSettings& s) {
+  WholeCell(out, r.node, 6);
+  if (s.nodeNames) {
+    out += ' ';
+    Cell(out, (*s.nodeNames)[static_cast<std::size_t>(r.node)], s.nodeWidth);
+  }
+  NumberCell(out, r.x);
+  NumberCell(out, r.y);
+  Cell(out, Supports(r), 6);
+  s.ResultCell(out, r.loadX);
+  s.ResultCell(out, r.loadY);
+  s.ResultCell(out, r.ux);
+  s.ResultCell(out, r.uy);
+  s.ResultCell(out, r.rx);
+  s.Result(out, r.ry);
+  EndLine(out);
+}
+
+void BarRow(std::string& out, const BarReport& r, const RowSettings& s) {
+  WholeCell(out, r.bar, 6);
+  if (s.barNames) {
+    out += ' ';
+    Cell(out, (*s.barNames)[static_cast<std::size_t>(r.bar)], s.barWidth);
+  }
+  WholeCell(out, r.startNode, 5);
+  WholeCell(out, r.endNode, 5);
+  NumberCell(out, r.E);
+  NumberCell(out, r.A);
+  s.ResultCell(out, r.length);
+  s.ResultCell(out, r.force);
+  s.ResultCell(out, r.u1);
+  s.ResultCell(out, r.u2);
+  s.Result(out, r.stress);
+  EndLine(out);
+}
+
+// The rows of `items` appended to `out` in order.  A long table is made in
+// pieces on several threads, a batch of pieces at a time, each batch appended
+// in order once it is made; the pieces' memory serves batch after batch.
+template <typename Item>
+void AppendRows(std::string& out, const std::vector<Item>& items, const RowSettings& settings,
+                void (*row)(std::string&, const Item&, const RowSettings&)) {
+  constexpr std::size_t kPiece = 1024;
+  // Fewer are made on one thread: starting the threads would take longer.
+  constexpr std::size_t kThreadedItems = 8192;
+  constexpr std::size_t kPiecesAtOnce = 64;
+  // A row's usual length; a longer one (long names) makes its piece grow.
+  constexpr std::size_t kRowText = 160;
+  out.reserve(out.size() + kRowText * items.size());
+  if (items.size() <= kThreadedItems) {
+    for (const Item& item : items) row(out, item, settings);
+    return;
+  }
+  // Each piece on a cache line of its own: the threads write their pieces'
+  // lengths all the time.
+  struct alignas(64) Piece {
+    std::string text;
+  };
+  const std::size_t pieces = (items.size() + kPiece - 1) / kPiece;
+  std::vector<Piece> text(std::min(pieces, kPiecesAtOnce));
+  for (Piece& piece : text) piece.text.reserve(kRowText * kPiece);
+  for (std::size_t first = 0; first < pieces; first += kPiecesAtOnce) {
+    const std::size_t count = std::min(kPiecesAtOnce, pieces - first);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic)
+#endif
+    for (std::size_t k = 0; k < count; ++k) {
+      std::string& piece = text[k].text;
+      piece.clear();
+      const std::size_t begin = (first + k) * kPiece;
+      const std::size_t end = std::min(items.size(), begin + kPiece);
+      for (std::size_t i = begin; i < end; ++i) row(piece, items[i], settings);
+    }
+    for (std::size_t k = 0; k < count; ++k) out += text[k].text;
+  }
+}
+
+void AppendFigure(std::string& out, std::string_view label, double value) {
+  out += label;
+  AppendFigureText(out, value);
 }
 
 }  // namespace
 
-std::string TableText(const SolveReport& siReport, const Diagnosis& diagnosis, const Units& units,
-                      const Outcome* names) {
-  const SolveReport report = InUnits(siReport, units);
+void AppendTableText(std::string& out, const SolveReport& siReport, const Diagnosis& diagnosis,
+                     const Units& units, const Outcome* names) {
+  SolveReport converted;
+  if (!units.Si()) converted = InUnits(siReport, units);
+  const SolveReport& report = units.Si() ? siReport : converted;
   // A model's names in a column after the numbers, as wide as the longest.
   const bool named = names != nullptr && names->Named();
   const bool barsNamed = named && names->AnyBarNamed();
   std::size_t nodeWidth = 5, barWidth = 5;
   if (named) {
     for (const NodeReport& r : report.nodes) {
-      nodeWidth = std::max(nodeWidth, names->NodeName(r.node).size() + 1);
-    }
-    for (const BarReport& r : report.bars) {
-      barWidth = std::max(barWidth, names->BarName(r.bar).size() + 1);
+      nodeWidth =
+          std::max(nodeWidth, names->nodeNames[static_cast<std::size_t>(r.node)].size() + 1);
     }
   }
-  auto nodeName = [&](int node) {
-    return named ? " " + Cell(names->NodeName(node), nodeWidth) : std::string();
-  };
-  auto barName = [&](int bar) {
-    return barsNamed ? " " + Cell(names->BarName(bar), barWidth) : std::string();
-  };
-  auto result = [&](double value) { return ResultText(report.precision, value); };
-  std::ostringstream out;
-  out << "Equations: " << report.dofCount
-      << "   precision: " << (report.precision == Precision::Single ? "single" : "double")
-      << "   units: " << units.force << ", " << units.length << ", " << units.pressure << "\n";
-  out << "Statics: " << StaticsLine(diagnosis) << "\n\n";
+  if (barsNamed) {
+    for (const BarReport& r : report.bars) {
+      barWidth = std::max(barWidth, names->barNames[static_cast<std::size_t>(r.bar)].size() + 1);
+    }
+  }
+  const RowSettings settings{report.precision == Precision::Single,
+                             named ? &names->nodeNames : nullptr,
+                             barsNamed ? &names->barNames : nullptr, nodeWidth, barWidth};
+  out += "Equations: ";
+  out += std::to_string(report.dofCount);
+  out += "   precision: ";
+  out += report.precision == Precision::Single ? "single" : "double";
+  out += "   units: " + units.force + ", " + units.length + ", " + units.pressure + "\n";
+  out += "Statics: " + StaticsLine(diagnosis) + "\n\n";
   const std::string& f = units.force;
   const std::string& l = units.length;
-  TrimmedLine(out, "Nodes\n  node " + (named ? " " + Cell("name", nodeWidth) : "") +
-                       Heading("x", l) + Heading("y", l) + Cell("fixed", 6) + Heading("load x", f) +
-                       Heading("load y", f) + Heading("ux", l) + Heading("uy", l) +
-                       Heading("rx", f) + Heading("ry", f));
-  for (const NodeReport& r : report.nodes) {
-    TrimmedLine(out, WholeCell(r.node, 6) + nodeName(r.node) + Cell(NumberText(r.x)) +
-                         Cell(NumberText(r.y)) + Cell(Supports(r), 6) + Cell(result(r.loadX)) +
-                         Cell(result(r.loadY)) + Cell(result(r.ux)) + Cell(result(r.uy)) +
-                         Cell(result(r.rx)) + result(r.ry));
+  out += "Nodes\n  node ";
+  if (named) {
+    out += ' ';
+    Cell(out, "name", nodeWidth);
   }
-  out << "\n";
-  TrimmedLine(out, "Bars\n   bar " + (barsNamed ? " " + Cell("name", barWidth) : "") +
-                       " from    to " + Heading("E", units.pressure) + Heading("A", units.area) +
-                       Heading("length", l) + Heading("force", f) + Heading("u1", l) +
-                       Heading("u2", l) + Heading("stress", units.pressure));
-  for (const BarReport& r : report.bars) {
-    TrimmedLine(out, WholeCell(r.bar, 6) + barName(r.bar) + WholeCell(r.startNode, 5) +
-                         WholeCell(r.endNode, 5) + Cell(NumberText(r.E)) + Cell(NumberText(r.A)) +
-                         Cell(result(r.length)) + Cell(result(r.force)) + Cell(result(r.u1)) +
-                         Cell(result(r.u2)) + result(r.stress));
+  out += Heading("x", l) + Heading("y", l);
+  Cell(out, "fixed", 6);
+  out += Heading("load x", f) + Heading("load y", f) + Heading("ux", l) + Heading("uy", l) +
+         Heading("rx", f) + Heading("ry", f);
+  EndLine(out);
+  AppendRows(out, report.nodes, settings, NodeRow);
+  out += "\nBars\n   bar ";
+  if (barsNamed) {
+    out += ' ';
+    Cell(out, "name", barWidth);
   }
-  out << "\n";
+  out += " from    to " + Heading("E", units.pressure) + Heading("A", units.area) +
+         Heading("length", l) + Heading("force", f) + Heading("u1", l) + Heading("u2", l) +
+         Heading("stress", units.pressure);
+  EndLine(out);
+  AppendRows(out, report.bars, settings, BarRow);
+  out += "\n";
   if (report.accuracy) {
-    out << "accuracy: " << FigureText(*report.accuracy)
-        << "(largest difference of these bar forces from a double-precision solve, relative "
-           "to the largest force)\n";
+    AppendFigure(out, "accuracy: ", *report.accuracy);
+    out +=
+        "(largest difference of these bar forces from a double-precision solve, relative "
+        "to the largest force)\n";
   } else if (report.precision == Precision::Double) {
-    out << "accuracy: not compared (the forces are the double-precision solve's)\n";
+    out += "accuracy: not compared (the forces are the double-precision solve's)\n";
   } else {
-    out << "accuracy: not known (the double-precision solve failed)\n";
+    out += "accuracy: not known (the double-precision solve failed)\n";
   }
-  out << "residual: " << FigureText(report.residual) << "(||K u - f|| / ||f||)\n";
-  return out.str();
+  AppendFigure(out, "residual: ", report.residual);
+  out += "(||K u - f|| / ||f||)\n";
+}
+
+std::string TableText(const SolveReport& report, const Diagnosis& diagnosis, const Units& units,
+                      const Outcome* names) {
+  std::string out;
+  AppendTableText(out, report, diagnosis, units, names);
+  return out;
 }
 
 }  // namespace truss

@@ -17,6 +17,10 @@ namespace truss {
 std::string TableText(const SolveReport& report, const Diagnosis& diagnosis, const Units& units,
                       const Outcome* names = nullptr);
 
+// The same table appended to `out`.
+void AppendTableText(std::string& out, const SolveReport& report, const Diagnosis& diagnosis,
+                     const Units& units, const Outcome* names = nullptr);
+
 // The whole outcome as its shape shows it: a structure's one table, or a
 // model's cases and combinations each under its heading, then the envelopes.
 std::string OutcomeTableText(const Outcome& outcome, const Units& units);

@@ -268,6 +268,14 @@ TEST(SignificantText, IsTheExactDecimalToSevenDigits) {
     if (std::isfinite(v)) values.push_back(v);
     values.push_back(
         std::ldexp(static_cast<double>(random() % 1000000), static_cast<int>(random() % 80) - 40));
+    // Floats, and values near an eighth digit of 5 with nothing after it: a
+    // halfway case is rounded up, never to even.
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    if (std::isfinite(f)) values.push_back(f);
+    values.push_back(
+        std::ldexp(static_cast<double>(random() % 200000000), -static_cast<int>(random() % 13)));
+    values.push_back(static_cast<double>(random() % 100000000) *
+                     std::pow(10.0, static_cast<double>(random() % 24)));
   }
   for (const double v : values) {
     ASSERT_EQ(SignificantText(v), ExactSevenDigits(v)) << v;
