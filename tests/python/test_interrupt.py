@@ -38,8 +38,9 @@ again = truss.solve(first)
 name = model["loadCases"][1]["name"]
 same = np.array_equal(again.cases[name].bars.force, whole.cases[name].bars.force)
 print("same" if same else "different", flush=True)
-print("sleeping", flush=True)
 try:
+    # Told inside the try: a SIGINT that comes before the sleep begins is caught too.
+    print("sleeping", flush=True)
     time.sleep(120)
     print("slept", flush=True)
 except KeyboardInterrupt:
