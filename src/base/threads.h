@@ -13,12 +13,18 @@ namespace truss {
 // The least work of one parallel region, per kernel, below which it runs on one
 // thread: starting and joining a region's threads costs some microseconds, far
 // more than a few thousand updates, and on a busy machine a region waits for
-// its slowest thread.  Measured on the development machine (15 cores) by timing
-// the kernel alone on 1 and on 2, 4 and 15 threads over sizes doubling, each
-// number about where two threads first beat one:
-// - the single-precision sweep: the row updates of one step (a row's entries
-//   times the rows below the pivot); 1500- and 3000-spoke wheels and shuffled
-//   lattices, `truss-solve --precision single --threads 1` against 2 and 15.
+// its slowest thread.
+// - The single-precision sweep: the row updates of one step or one panel's
+//   block of rows (rows times columns times pivots).  Measured on the
+//   development machine (15 cores, other builds running) by timing
+//   SolveEquations alone with SweepTuning's least at 2^12 to 2^20 on 1, 2, 4
+//   and 15 threads, on wheels of 50 to 1500 spokes: their steps are short, more
+//   threads never won, and a least of 2^12 made 15 threads up to 30 times slower
+//   than one (the 100-spoke wheel 9.7 ms against 0.31 ms); from 2^18 on, 2
+//   threads run the 1500-spoke wheel as one does (222 ms against 216 ms), while the
+//   wide steps of a lattice of 160 x 16 panels with its bars shuffled still
+//   share out: `truss-solve --precision single --threads N` 3.9 s on 1, 2.5 s
+//   on 2, 1.35 s on 15.
 inline constexpr long long kLeastSweepUpdates = 1 << 18;
 
 // The processor cores this process may run on (its affinity mask, as taskset
