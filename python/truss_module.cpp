@@ -481,13 +481,15 @@ struct Solution {
   }
 };
 
-std::unique_ptr<Solution> SolveModel(const std::string& text, truss::Precision precision) {
+std::unique_ptr<Solution> SolveModel(const std::string& text, truss::Precision precision,
+                                     int threads) {
   auto solution = std::make_unique<Solution>();
   std::optional<truss::ModelFault> modelError;
   InterruptibleSolve interruptible;
   {
     py::gil_scoped_release release;
-    const truss::SolveOptions options = interruptible.Options();
+    truss::SolveOptions options = interruptible.Options();
+    options.threads = threads;
     try {
       solution->outcome = truss::SolveInput(text, truss::InputKind::Json, precision, options);
       if (solution->outcome.modelError) {
@@ -515,21 +517,25 @@ std::unique_ptr<Solution> SolveModel(const std::string& text, truss::Precision p
   return solution;
 }
 
-std::unique_ptr<Solution> SolveModelFile(const std::string& path, truss::Precision precision) {
-  return SolveModel(FileText(path), precision);
+std::unique_ptr<Solution> SolveModelFile(const std::string& path, truss::Precision precision,
+                                         int threads) {
+  return SolveModel(FileText(path), precision, threads);
 }
 
 // A structure file solved.  What keeps it from being read as a structure
 // (missing, unreadable, ending too soon, without bars) is a FileError.
-std::unique_ptr<Solution> SolveStructureFile(const std::string& path, truss::Precision precision) {
+std::unique_ptr<Solution> SolveStructureFile(const std::string& path, truss::Precision precision,
+                                             int threads) {
   const std::string text = FileText(path);
   auto solution = std::make_unique<Solution>();
   InterruptibleSolve interruptible;
   {
     py::gil_scoped_release release;
+    truss::SolveOptions options = interruptible.Options();
+    options.threads = threads;
     try {
-      solution->outcome = truss::SolveInput(text, truss::InputKind::StructureFile, precision,
-                                            interruptible.Options());
+      solution->outcome =
+          truss::SolveInput(text, truss::InputKind::StructureFile, precision, options);
     } catch (const SolveInterrupted&) {
       // End() raises KeyboardInterrupt instead.
     }
@@ -660,22 +666,22 @@ PYBIND11_MODULE(_truss, m) {
 
   m.def(
       "solve_structure_file",
-      [](const std::string& path, const std::string& precision) {
-        return SolveStructureFile(path, PrecisionOf(precision));
+      [](const std::string& path, const std::string& precision, int threads) {
+        return SolveStructureFile(path, PrecisionOf(precision), threads);
       },
-      "path"_a, "precision"_a = "double");
+      "path"_a, "precision"_a = "double", "threads"_a = 0);
   m.def(
       "solve_model_file",
-      [](const std::string& path, const std::string& precision) {
-        return SolveModelFile(path, PrecisionOf(precision));
+      [](const std::string& path, const std::string& precision, int threads) {
+        return SolveModelFile(path, PrecisionOf(precision), threads);
       },
-      "path"_a, "precision"_a = "double");
+      "path"_a, "precision"_a = "double", "threads"_a = 0);
   m.def(
       "solve_model_text",
-      [](const std::string& text, const std::string& precision) {
-        return SolveModel(text, PrecisionOf(precision));
+      [](const std::string& text, const std::string& precision, int threads) {
+        return SolveModel(text, PrecisionOf(precision), threads);
       },
-      "text"_a, "precision"_a = "double");
+      "text"_a, "precision"_a = "double", "threads"_a = 0);
   m.def(
       "read_file", [](const std::string& path) { return py::bytes(FileText(path)); }, "path"_a);
   m.def("structure_file_model", &StructureFileModel, "path"_a);

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "base/fault.h"
+#include "base/threads.h"
 #include "console/console.h"
 #include "platform/sdl/sdl_front_end.h"
 #include "program/program.h"
@@ -158,6 +159,7 @@ std::optional<std::string> RunInWindow(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  truss::WaitPassively(argv);  // the solves' threads sleep while they wait
   // A pipe or FIFO whose reader has gone is a failed write with its message,
   // not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);

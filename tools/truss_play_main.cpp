@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "base/threads.h"
 #include "console/console.h"
 #include "console/end_line.h"
 #include "console/key_table.h"
@@ -70,6 +71,7 @@ std::optional<std::string> ReadKeysFile(const std::string& path, std::string& wh
 }  // namespace
 
 int main(int argc, char** argv) {
+  truss::WaitPassively(argv);  // the solves' threads sleep while they wait
   // A pipe or FIFO whose reader has gone is a failed write with its message,
   // not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);

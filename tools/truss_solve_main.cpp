@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/threads.h"
 #include "report/solve_run.h"
 
 #ifdef __GLIBC__
@@ -50,6 +51,9 @@ Options:
   --precision P        double (the default): a double-precision solve;
                        single: the truss program's own arithmetic to the last
                          bit, with its accuracy against a double solve.
+  --threads N          the threads of each solve's parallel loops, 1 or more
+                       (default: the cores the machine leaves idle); the
+                       results are the same to the bit for any N.
   --units FORCE,LENGTH the units of the table, CSV and picture: FORCE one of
                        N, kN, MN and LENGTH one of m, cm, mm (default N,m);
                        moduli and stresses in the unit they make (kN,mm: GPa).
@@ -107,6 +111,7 @@ std::vector<std::string> ParsedArguments(int argc, char** argv, const CLI::App& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  truss::WaitPassively(argv);  // the solves' threads sleep while they wait
   // A pipe or FIFO whose reader has gone is a failed write with its message,
   // not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
@@ -131,6 +136,7 @@ int main(int argc, char** argv) {
   app.add_option("--format", format)->type_name("FORMAT");
   app.add_option("--precision", precision)->type_name("P");
   app.add_option("--units", units)->type_name("FORCE,LENGTH");
+  const CLI::Option* threads = app.add_option("--threads", request.threads)->type_name("N");
   const CLI::Option* output = app.add_option("--output", request.output)->type_name("FILE");
   std::string title;
   const CLI::Option* titled = app.add_option("--title", title)->type_name("TEXT");
@@ -216,6 +222,7 @@ int main(int argc, char** argv) {
     return UsageError("--format model writes the model of a structure file");
   }
   if (request.digits < 1 || request.digits > 15) return UsageError("--digits is 1 to 15");
+  if (threads->count() > 0 && request.threads < 1) return UsageError("--threads is 1 or more");
   int standardInputs = 0;
   for (const std::string& file : request.files) standardInputs += file == "-";
   if (standardInputs > 1) return UsageError("standard input (-) can be read only once");

@@ -47,8 +47,15 @@ structure), ModelError (a model refused, with .where and .why), MechanismError
 import math as _math
 import os as _os
 
-from . import _truss
-from ._truss import Error, FileError, MechanismError, ModelError
+# The solve's threads sleep while they wait for work instead of spinning on the
+# cores of the programs beside it; the OpenMP run-time reads this once, as the
+# module below loads it (a policy or spin count already set is kept).
+if "OMP_WAIT_POLICY" not in _os.environ and "GOMP_SPINCOUNT" not in _os.environ:
+    _os.environ["OMP_WAIT_POLICY"] = "passive"
+    _os.environ["GOMP_SPINCOUNT"] = "0"
+
+from . import _truss  # noqa: E402
+from ._truss import Error, FileError, MechanismError, ModelError  # noqa: E402
 
 # The version of the library the package is made of (the project's version).
 __version__ = _truss.__version__
@@ -662,9 +669,9 @@ class Model:
             content = (text + "\n").encode("utf-8")
         _truss.write_file(path, content)
 
-    def solve(self, precision="double", units=None):
-        """truss.solve(model, precision, units)."""
-        return solve(self, precision, units)
+    def solve(self, precision="double", units=None, threads=None):
+        """truss.solve(model, precision, units, threads)."""
+        return solve(self, precision, units, threads)
 
     def __repr__(self):
         def count(items, name):
@@ -707,7 +714,16 @@ def read(path):
     return Model(_model_of_text(_truss.structure_file_model(path)))
 
 
-def solve(model, precision="double", units=None):
+def _thread_count(threads):
+    """The threads of a solve as the library takes them: 0 for its own choice."""
+    if threads is None:
+        return 0
+    if isinstance(threads, bool) or not isinstance(threads, int) or threads < 1:
+        raise ValueError(f"threads is a whole number of at least 1 or None, not {threads!r}")
+    return threads
+
+
+def solve(model, precision="double", units=None, threads=None):
     """Solves `model`: a path (str, bytes or os.PathLike) of a structure file
     (or of a JSON model when its name ends in .json, in any case), a dict of a
     JSON model, or a Model.  Ctrl+C stops the solve (KeyboardInterrupt) when it
@@ -717,20 +733,24 @@ def solve(model, precision="double", units=None):
     arithmetic, for a structure file or a model of one case of nodal loads).
     units: "FORCE,LENGTH" or the pair ("FORCE", "LENGTH") (FORCE one of N, kN,
     MN, LENGTH one of m, cm, mm) for the tables, envelopes and pictures (the
-    result's `units` is the text); to_dict() stays in N, m and Pa."""
+    result's `units` is the text); to_dict() stays in N, m and Pa.
+    threads: how many threads the solve's parallel loops may have (None, the
+    default: the cores the machine leaves idle); the results are the same to
+    the bit for any number."""
+    threads = _thread_count(threads)
     units = _units_text(units)
     _truss.unit_names(units)  # wrong units are refused before the solve
     if isinstance(model, (Model, dict)):
         data = model._data if isinstance(model, Model) else model
         solution = _read_model_text(
-            lambda text: _truss.solve_model_text(text, precision), data, _model_text(data))
+            lambda text: _truss.solve_model_text(text, precision, threads), data, _model_text(data))
         title = ""
     else:
         path = _system_path(model)
         if _is_model_file(path):
-            solution = _truss.solve_model_file(path, precision)
+            solution = _truss.solve_model_file(path, precision, threads)
         else:
-            solution = _truss.solve_structure_file(path, precision)
+            solution = _truss.solve_structure_file(path, precision, threads)
         # The file's name as a text (a byte that is not UTF-8 shown as U+FFFD).
         title = _os.path.basename(path).decode("utf-8", "replace")
     return Result(solution, units, solution.title() or title)

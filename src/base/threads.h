@@ -1,5 +1,7 @@
-// The threads of the program's parallel loops: OpenMP's when the compiler has
-// it, else the one thread.
+// The threads of the program's parallel loops, decided in one place: how many
+// the machine can spare for a solve, and how much work a parallel region needs
+// before more than one thread pays.  OpenMP's when the compiler has it, else
+// the one thread; no layer above this one asks the machine itself.
 #pragma once
 
 #ifdef _OPENMP
@@ -8,6 +10,43 @@
 
 namespace truss {
 
+// The least work of one parallel region, per kernel, below which it runs on one
+// thread: starting and joining a region's threads costs some microseconds, far
+// more than a few thousand updates, and on a busy machine a region waits for
+// its slowest thread.
+// - The single-precision sweep: the row updates of one step or one panel's
+//   block of rows (rows times columns times pivots).  Measured on the
+//   development machine (15 cores, other builds running) by timing
+//   SolveEquations alone with SweepTuning's least at 2^12 to 2^20 on 1, 2, 4
+//   and 15 threads, on wheels of 50 to 1500 spokes: their steps are short, more
+//   threads never won, and a least of 2^12 made 15 threads up to 30 times slower
+//   than one (the 100-spoke wheel 9.7 ms against 0.31 ms); from 2^18 on, 2
+//   threads run the 1500-spoke wheel as one does (222 ms against 216 ms), while the
+//   wide steps of a lattice of 160 x 16 panels with its bars shuffled still
+//   share out: `truss-solve --precision single --threads N` 3.9 s on 1, 2.5 s
+//   on 2, 1.35 s on 15.
+inline constexpr long long kLeastSweepUpdates = 1 << 18;
+
+// The processor cores this process may run on (its affinity mask, as taskset
+// and container limits set it, not the machine's count), at least 1.
+int UsableCores();
+// The usable cores that the machine's load leaves idle: the usable cores less
+// the processes running or waiting to run (the larger of the load average of
+// the last minute and the count of this moment, less this process), at least 1.
+int IdleCores();
+// The threads of a solve: `requested` when it is positive, else the idle cores,
+// at most the environment's OMP_NUM_THREADS when that is set.
+int DecideThreadCount(int requested);
+
+// Every parallel region of a solve from here on has at most `threads` threads
+// (DecideThreadCount's).  Called at the entry of a solve from its options, on
+// the thread that runs it: OpenMP keeps the count for that thread's regions.
+inline void UseThreads([[maybe_unused]] int threads) {
+#ifdef _OPENMP
+  omp_set_num_threads(threads);
+#endif
+}
+
 // How many threads a parallel region may have.
 inline int ThreadCount() {
 #ifdef _OPENMP
@@ -15,6 +54,11 @@ inline int ThreadCount() {
 #else
   return 1;
 #endif
+}
+
+// The threads of a region of `work` whose kernel needs `leastWork` to pay.
+inline int ThreadsFor(long long work, long long leastWork) {
+  return work >= leastWork ? ThreadCount() : 1;
 }
 
 // Which of them runs the caller (0 outside a parallel region).
@@ -36,4 +80,27 @@ inline void EndIdleThreads() {
 #endif
 }
 
+// A thread that waits for the next parallel region sleeps instead of spinning
+// on a core (OMP_WAIT_POLICY=passive, GOMP_SPINCOUNT=0, unless the environment
+// sets either): spinning threads of one solve take the cores from the programs
+// and solves running beside it, and from its own threads.  The OpenMP run-time
+// reads the settings once, as it is loaded, before main and before the C
+// library has its environment, so a program that finds neither set starts
+// itself again with them (the same process, its arguments unchanged); each
+// program's main calls this first.  Should that fail, the run goes on as it is.
+inline void WaitPassively(char** argv);
 }  // namespace truss
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <unistd.h>
+
+#include <cstdlib>
+inline void truss::WaitPassively(char** argv) {
+  if (getenv("OMP_WAIT_POLICY") != nullptr || getenv("GOMP_SPINCOUNT") != nullptr) return;
+  setenv("OMP_WAIT_POLICY", "passive", 1);
+  setenv("GOMP_SPINCOUNT", "0", 1);
+  execv("/proc/self/exe", argv);
+}
+#else
+inline void truss::WaitPassively(char**) {}
+#endif

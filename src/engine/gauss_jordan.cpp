@@ -7,11 +7,8 @@
 #include <cstddef>
 #include <vector>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "base/fault.h"
+#include "base/threads.h"
 #include "engine/elimination_entry.h"
 #include "engine/gauss_jordan.h"
 #include "engine/row_update.h"
@@ -40,11 +37,7 @@ void GaussJordan::Solve() {
 }
 
 int GaussJordan::Threads() const {
-#ifdef _OPENMP
-  return tuning_.threads > 0 ? tuning_.threads : omp_get_max_threads();
-#else
-  return 1;
-#endif
+  return tuning_.threads > 0 ? tuning_.threads : ThreadCount();
 }
 
 // R[j] <- R[j] - P[j] * f for j = from..to and for the load column, each as

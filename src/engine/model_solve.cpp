@@ -11,6 +11,7 @@
 #include "base/fault.h"
 #include "base/json_number.h"
 #include "base/number_text.h"
+#include "base/threads.h"
 #include "engine/bar_forces.h"
 #include "engine/envelope.h"
 #include "engine/finite_check.h"
@@ -399,6 +400,7 @@ StructureModel ModelOfText(const std::string& text, InputKind kind, const Heartb
 
 Outcome SolveModel(const StructureModel& m, Precision precision, const SolveOptions& options) {
   Outcome outcome;
+  UseThreads(DecideThreadCount(options.threads));
   Guarded(outcome, [&] { SolveInto(m, precision, options, outcome); });
   return outcome;
 }
@@ -406,6 +408,7 @@ Outcome SolveModel(const StructureModel& m, Precision precision, const SolveOpti
 Outcome SolveInput(const std::string& text, InputKind kind, Precision precision,
                    const SolveOptions& options) {
   Outcome outcome;
+  UseThreads(DecideThreadCount(options.threads));
   Guarded(outcome, [&] {
     Beat(options.heartbeat);
     SolveInto(ModelOfText(text, kind, options.heartbeat, outcome), precision, options, outcome);
@@ -416,6 +419,7 @@ Outcome SolveInput(const std::string& text, InputKind kind, Precision precision,
 Outcome SolveInputFile(const std::filesystem::path& path, InputKind kind, Precision precision,
                        const SolveOptions& options) {
   Outcome outcome;
+  UseThreads(DecideThreadCount(options.threads));
   Guarded(outcome, [&] {
     Beat(options.heartbeat);
     // The file's text goes before the solve: it is as large as the structure.

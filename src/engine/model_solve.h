@@ -41,6 +41,10 @@ struct SolveOptions {
   // errors, which become the outcome's failure) leaves the solve, everything
   // it made freed.
   Heartbeat heartbeat;
+  // The threads of the solve's parallel loops (see base/threads.h): 0 for the
+  // cores the machine leaves idle, else this many.  The results do not depend
+  // on it, to the bit.
+  int threads = 0;
 };
 
 Outcome SolveModel(const StructureModel& model, Precision precision,

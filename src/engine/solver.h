@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "base/threads.h"
 #include "engine/element_table.h"
 #include "model/node_table.h"
 #include "model/structure.h"
@@ -94,9 +95,9 @@ void ApplyLoads(const NodeTable& nodes, SolverTables& solver);
 // How the fast sweep spends the machine.  None of it changes a bit of the result;
 // the tests set it so that small matrices take every path.
 struct SweepTuning {
-  int threads = 0;  // 0: as many as the processor runs at once
+  int threads = 0;  // 0: the solve's (see base/threads.h)
   // A step with at least this many updates shares its rows among the threads.
-  long long parallelUpdates = 1 << 16;
+  long long parallelUpdates = kLeastSweepUpdates;
   // Pivots eliminated together where the band is wide, and the least number of
   // rows and of columns below and right of the pivot for it.
   int panel = 32;

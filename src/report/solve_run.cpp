@@ -46,7 +46,9 @@ bool IsModel(const SolveRequest& request, const std::string& file) {
 
 Outcome Solved(const SolveRequest& request, const std::string& file, std::istream& in) {
   const InputKind kind = IsModel(request, file) ? InputKind::Json : InputKind::StructureFile;
-  if (file != "-") return SolveInputFile(file, kind, request.precision);
+  SolveOptions options;
+  options.threads = request.threads;
+  if (file != "-") return SolveInputFile(file, kind, request.precision, options);
   std::string text;
   try {
     text = ReadStandardInput(in);
@@ -55,7 +57,7 @@ Outcome Solved(const SolveRequest& request, const std::string& file, std::istrea
     outcome.failure = {fault.what(), 0, ""};
     return outcome;
   }
-  return SolveInput(text, kind, request.precision);
+  return SolveInput(text, kind, request.precision, options);
 }
 
 // --format model: each structure file's JSON model, as the model reader takes it.

@@ -40,6 +40,8 @@ struct SolveRequest {
   std::string caseName;
   // A model's picture of the envelope (the extremes of each bar's force).
   bool envelopePicture = false;
+  // The threads of each solve (0: the cores the machine leaves idle).
+  int threads = 0;
 };
 
 // The exit status: 0 when every structure was solved and written, 1 when any

@@ -1,5 +1,6 @@
 #include "screens/solution_stage.h"
 
+#include "base/threads.h"
 #include "engine/analyse.h"
 
 namespace truss {
@@ -9,6 +10,7 @@ void SolutionStage(ProgramState& state) {
   AnalysisOptions options;
   options.elements = &state.elements;
   options.heartbeat = console.KeepAliveHeartbeat();
+  UseThreads(DecideThreadCount(0));  // the cores the machine leaves idle now
   Analysis analysis = Analyse(state.structure.bars, state.nodes, options);
   if (const std::optional<SingularSystem>& singular = analysis.singular) {
     console.WriteText(kSingularMessage, Sep::EndLine);

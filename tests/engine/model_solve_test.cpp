@@ -5,6 +5,7 @@
 // told.
 
 #include "engine/model_solve.h"
+#include "base/threads.h"
 #include "model/model_json.h"
 #include "report/json_report.h"
 #include "report/table_text.h"
@@ -89,6 +90,60 @@ TEST(ModelSolve, AStructureFileAndItsModelGiveTheSameBits) {
     }
     ExpectSameNumbers(testing::StructureFileFor(truss),
                       trial % 5 == 0 ? Precision::Single : Precision::Double);
+  }
+}
+
+// A hub joined to each of `spokes` rim points, the rim a ring; the hub fixed, a
+// rim point held in y, a load on the far rim point.  The hub's row is full, so
+// the single-precision sweep takes its wide steps and panels.
+std::string WheelFile(int spokes) {
+  std::vector<testing::BarEnds> bars;
+  const double step = 2 * std::acos(-1.0) / spokes;
+  auto rim = [&](int k) {
+    return std::pair{static_cast<float>(10 * std::cos(k * step)),
+                     static_cast<float>(10 * std::sin(k * step))};
+  };
+  for (int k = 0; k < spokes; ++k) bars.push_back({0, 0, rim(k).first, rim(k).second});
+  for (int k = 0; k < spokes; ++k) {
+    bars.push_back(
+        {rim(k).first, rim(k).second, rim((k + 1) % spokes).first, rim((k + 1) % spokes).second});
+  }
+  testing::TrussPoint far = testing::Free(rim(spokes / 2).first, rim(spokes / 2).second);
+  far.loadY = -1000;
+  return testing::StructureFileFor(testing::TrussOfBars(
+      bars, {testing::Pin(0, 0), testing::RollerY(rim(0).first, rim(0).second), far}));
+}
+
+// The options' thread count is what the solve's parallel loops have, and the
+// results are the same bits on one thread, on two and on more than the loops'
+// pieces divide evenly among.
+TEST(ModelSolve, TheOptionsThreadsRunTheSolveAndChangeNoBit) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Precision precision;
+  };
+  const Case cases[] = {
+      {"600-spoke wheel in single precision", WheelFile(600), Precision::Single},
+      {"18,000-bar lattice in double precision",
+       testing::StructureFileFor(testing::Lattice(200, 30)), Precision::Double},
+  };
+  for (const Case& c : cases) {
+    std::string oneThread;
+    for (const int threads : {1, 2, 7}) {
+      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(threads) + " threads");
+      SolveOptions options;
+      options.threads = threads;
+      const Outcome outcome = SolveInput(c.text, InputKind::StructureFile, c.precision, options);
+      ASSERT_TRUE(outcome.Solved()) << outcome.failure.message;
+      EXPECT_EQ(ThreadCount(), threads);
+      const std::string document = JsonText(outcome);
+      if (threads == 1) {
+        oneThread = document;
+      } else {
+        EXPECT_EQ(document, oneThread);
+      }
+    }
   }
 }
 

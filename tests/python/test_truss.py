@@ -237,6 +237,30 @@ def test_units_scale_the_tables_and_leave_the_json_in_si():
         truss.solve(HOWE, units="kN,km")
 
 
+def test_the_threads_of_a_solve_change_no_bit_and_a_wrong_count_is_refused():
+    model = lattice_model(200, 30)  # 18,000 bars: the solve's loops run on many threads
+    one = truss.solve(model, threads=1).to_dict()
+    for threads in (2, 5, None):
+        assert truss.solve(model, threads=threads).to_dict() == one, threads
+    assert truss.Model(model).solve(threads=3).to_dict() == one
+    for threads in (0, -1, 2.5, "2", True):
+        with pytest.raises(ValueError, match="threads is a whole number"):
+            truss.solve(HOWE, threads=threads)
+
+
+def test_the_modules_waiting_threads_sleep_unless_told_otherwise():
+    code = ("import os, truss; "
+            "print(os.environ.get('OMP_WAIT_POLICY'), os.environ.get('GOMP_SPINCOUNT'))")
+    unset = {k: v for k, v in os.environ.items() if k not in ("OMP_WAIT_POLICY", "GOMP_SPINCOUNT")}
+
+    def settings(environment):
+        return subprocess.run([sys.executable, "-c", code], env=environment, capture_output=True,
+                              text=True, check=True).stdout
+
+    assert settings(unset) == "passive 0\n"
+    assert settings({**unset, "OMP_WAIT_POLICY": "active"}) == "active None\n"
+
+
 @pytest.mark.parametrize(
     "units, error, message",
     [(("kN", "km"), ValueError, "FORCE,LENGTH"), (("kN,", "mm"), ValueError, "FORCE,LENGTH"),

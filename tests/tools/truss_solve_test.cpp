@@ -270,6 +270,10 @@ TEST(TrussSolveErrors, UsageErrorsExitWithTwoAndPrintNothing) {
       {"--case=", "--format", "csv", file},
       {"--format=", "csv", file},
       {"--units=", "kN,mm", file},
+      {"--threads", "0", file},
+      {"--threads", "-2", file},
+      {"--threads", "many", file},
+      {"--threads", file},
   };
   for (const auto& arguments : cases) {
     std::string name;
@@ -280,6 +284,55 @@ TEST(TrussSolveErrors, UsageErrorsExitWithTwoAndPrintNothing) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err, "");
   }
+}
+
+// Any --threads gives the output of one thread, to the byte: a lattice whose
+// double-precision loops and a wheel whose single-precision sweep run on many.
+TEST(TrussSolveOptions, TheThreadsChangeNoByteOfTheOutput) {
+  const TestFolder dir("truss_solve_threads");
+  const std::string lattice =
+      Write(dir / "lattice.kce", testing::StructureFileFor(testing::Lattice(200, 30)));
+  for (const std::vector<std::string>& run :
+       {std::vector<std::string>{"--format", "json", lattice},
+        std::vector<std::string>{"--precision", "single", lattice}}) {
+    auto with = [&run](const std::string& threads) {
+      std::vector<std::string> arguments = {"--threads", threads};
+      arguments.insert(arguments.end(), run.begin(), run.end());
+      return Solve(arguments);
+    };
+    const ToolRun one = with("1");
+    ASSERT_EQ(one.status, 0) << one.err;
+    for (const char* threads : {"2", "5", "16"}) {
+      SCOPED_TRACE(std::string("--threads ") + threads + " " + run[run.size() - 2]);
+      const ToolRun many = with(threads);
+      EXPECT_EQ(many.status, 0) << many.err;
+      EXPECT_EQ(many.out, one.out);
+    }
+  }
+}
+
+// The program's waiting threads sleep: started without a wait policy, it runs
+// with the passive one and no spinning; a policy given is kept.
+TEST(TrussSolveOptions, WaitingThreadsSleepUnlessTheEnvironmentSaysOtherwise) {
+#ifndef _OPENMP
+  GTEST_SKIP() << "built without OpenMP";
+#endif
+  const TestFolder dir("truss_solve_wait");
+  const std::string program = (fs::path(TRUSS_BINARY_DIR) / "truss-solve").string();
+  auto settings = [&](const std::string& policy) {
+    std::vector<std::string> arguments = {"-u", "OMP_WAIT_POLICY", "-u", "GOMP_SPINCOUNT",
+                                          "OMP_DISPLAY_ENV=verbose"};
+    if (!policy.empty()) arguments.push_back("OMP_WAIT_POLICY=" + policy);
+    arguments.insert(arguments.end(), {program, "--version"});
+    return RunTool("/usr/bin/env", arguments, dir, policy);
+  };
+  const ToolRun unset = settings("");
+  EXPECT_EQ(unset.status, 0) << unset.err;
+  EXPECT_EQ(unset.out, Solve({"--version"}).out);  // printed once, by the run started again
+  EXPECT_NE(unset.err.find("GOMP_SPINCOUNT = '0'"), std::string::npos) << unset.err;
+  const ToolRun active = settings("active");
+  EXPECT_NE(active.err.find("OMP_WAIT_POLICY = 'ACTIVE'"), std::string::npos) << active.err;
+  EXPECT_EQ(active.err.find("GOMP_SPINCOUNT = '0'"), std::string::npos) << active.err;
 }
 
 // "--title=" is the empty title, as --title "" is, and the next argument stays
