@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/json_number.h"
+#include "report/text_pieces.h"
 
 namespace truss {
 
@@ -112,47 +113,21 @@ void BarJson(std::string& out, const BarReport& r, Results result) {
   out += '}';
 }
 
-// The items separated by commas, handed to `sink` piece by piece.  A long list
-// is written in pieces on several threads, a batch of pieces at a time, handed
-// on in order; the pieces' memory serves batch after batch.
+// The items separated by commas, handed to `sink` piece by piece (see
+// WriteInPieces).
 template <typename Item>
 void WriteItems(const TextSink& sink, const std::vector<Item>& items, Results result,
                 void (*write)(std::string&, const Item&, Results)) {
-  constexpr std::size_t kPiece = 1024;
-  // Fewer are written on one thread: starting the threads would take longer.
-  constexpr std::size_t kThreadedItems = 8192;
-  constexpr std::size_t kPiecesAtOnce = 64;
   // The longest text of an item with its comma: the longest node and bar
-  // objects take 265 characters.  The pieces are given their room here, so
-  // that the threads take no memory.
+  // objects take 265 characters.
   constexpr std::size_t kItemText = 272;
-  // Each piece on a cache line of its own: the threads write their pieces'
-  // lengths all the time.
-  struct alignas(64) Piece {
-    std::string text;
-  };
-  const std::size_t pieces = (items.size() + kPiece - 1) / kPiece;
-  std::vector<Piece> text(std::min(pieces, kPiecesAtOnce));
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    text[k].text.reserve(kItemText * std::min(kPiece, items.size() - k * kPiece));
-  }
-  for (std::size_t first = 0; first < pieces; first += kPiecesAtOnce) {
-    const std::size_t count = std::min(kPiecesAtOnce, pieces - first);
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic) if (items.size() > kThreadedItems)
-#endif
-    for (std::size_t k = 0; k < count; ++k) {
-      std::string& piece = text[k].text;
-      piece.clear();
-      const std::size_t begin = (first + k) * kPiece;
-      const std::size_t end = std::min(items.size(), begin + kPiece);
-      for (std::size_t i = begin; i < end; ++i) {
+  WriteInPieces(
+      items.size(), kItemText,
+      [&](std::string& piece, std::size_t i) {
         if (i > 0) piece += ',';
         write(piece, items[i], result);
-      }
-    }
-    for (std::size_t k = 0; k < count; ++k) sink(text[k].text);
-  }
+      },
+      [&](const std::string& piece) { sink(piece); });
 }
 
 void StaticsJson(std::string& out, const Diagnosis& d) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/number_text.h"
+#include "report/text_pieces.h"
 
 namespace truss {
 
@@ -121,45 +122,17 @@ void BarRow(std::string& out, const BarReport& r, const RowSettings& s) {
   EndLine(out);
 }
 
-// The rows of `items` appended to `out` in order.  A long table is made in
-// pieces on several threads, a batch of pieces at a time, each batch appended
-// in order once it is made; the pieces' memory serves batch after batch.
+// The rows of `items` appended to `out` in order (see WriteInPieces).
 template <typename Item>
 void AppendRows(std::string& out, const std::vector<Item>& items, const RowSettings& settings,
                 void (*row)(std::string&, const Item&, const RowSettings&)) {
-  constexpr std::size_t kPiece = 1024;
-  // Fewer are made on one thread: starting the threads would take longer.
-  constexpr std::size_t kThreadedItems = 8192;
-  constexpr std::size_t kPiecesAtOnce = 64;
   // A row's usual length; a longer one (long names) makes its piece grow.
   constexpr std::size_t kRowText = 160;
   out.reserve(out.size() + kRowText * items.size());
-  if (items.size() <= kThreadedItems) {
-    for (const Item& item : items) row(out, item, settings);
-    return;
-  }
-  // Each piece on a cache line of its own: the threads write their pieces'
-  // lengths all the time.
-  struct alignas(64) Piece {
-    std::string text;
-  };
-  const std::size_t pieces = (items.size() + kPiece - 1) / kPiece;
-  std::vector<Piece> text(std::min(pieces, kPiecesAtOnce));
-  for (Piece& piece : text) piece.text.reserve(kRowText * kPiece);
-  for (std::size_t first = 0; first < pieces; first += kPiecesAtOnce) {
-    const std::size_t count = std::min(kPiecesAtOnce, pieces - first);
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic)
-#endif
-    for (std::size_t k = 0; k < count; ++k) {
-      std::string& piece = text[k].text;
-      piece.clear();
-      const std::size_t begin = (first + k) * kPiece;
-      const std::size_t end = std::min(items.size(), begin + kPiece);
-      for (std::size_t i = begin; i < end; ++i) row(piece, items[i], settings);
-    }
-    for (std::size_t k = 0; k < count; ++k) out += text[k].text;
-  }
+  WriteInPieces(
+      items.size(), kRowText,
+      [&](std::string& piece, std::size_t i) { row(piece, items[i], settings); },
+      [&](const std::string& piece) { out += piece; });
 }
 
 void AppendFigure(std::string& out, std::string_view label, double value) {
