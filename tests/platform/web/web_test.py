@@ -245,9 +245,16 @@ def check_page(page, examples):
         raise Failure("the first start gave %s, not the examples %s" % (given, wanted))
     for width, height, scale in ((700, 760, 1), (1400, 1300, 2)):
         page.browser.set_window_size(width, height)
-        shown = page.browser.execute_script("""
-            const canvas = document.getElementById('canvas');
-            return [innerWidth, innerHeight, canvas.clientWidth, canvas.clientHeight];""")
+        # The page lays itself out again when the browser tells it of the new
+        # size, which on a busy machine comes a little later.
+        deadline = time.monotonic() + 10
+        while True:
+            shown = page.browser.execute_script("""
+                const canvas = document.getElementById('canvas');
+                return [innerWidth, innerHeight, canvas.clientWidth, canvas.clientHeight];""")
+            if shown[2:] == [640 * scale, 480 * scale] or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
         if shown[2:] != [640 * scale, 480 * scale]:
             raise Failure("a %d x %d page shows the picture %d x %d, not scaled by %d" % (
                 shown[0], shown[1], shown[2], shown[3], scale))
