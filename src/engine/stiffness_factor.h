@@ -19,9 +19,10 @@ namespace truss {
 
 // From how many equations a sparse (not banded) stiffness is factorized as
 // supernodes (LL^T with dense kernels) instead of column by column (LDL^T):
-// below it the supernodes' set-up costs as much as their dense work saves (a
-// square lattice of 220 x 220 panels, 97,000 equations, takes the same time
-// both ways; one of 288 x 288 a fifth less as supernodes, of 576 x 576 a third
+// below it the supernodes' set-up costs about as much as their dense work
+// saves (a square lattice of 160 x 160 panels, 52,000 equations, takes the same
+// time on two cores both ways; one of 220 x 220, 97,000 equations, a tenth less
+// as supernodes on 15 threads and a twentieth less on two; one of 576 x 576 40%
 // less).  The browser build has the column by column factorization alone.
 inline constexpr int kSupernodalFrom = 100000;
 
