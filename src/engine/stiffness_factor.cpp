@@ -3,8 +3,13 @@
 #include <Eigen/SparseCholesky>
 #include <cmath>
 #include <cstddef>
+#include <new>
 
 #include "engine/band_factor.h"
+
+#ifdef TRUSS_CHOLMOD
+#include <cholmod.h>
+#endif
 
 namespace truss {
 
@@ -25,9 +30,100 @@ struct StiffnessFactor::Impl {
   // A matrix in a banded order is factorized as a band instead.
   bool banded = false;
   BandFactor band;
+  int supernodalFrom = kSupernodalFrom;
+#ifdef TRUSS_CHOLMOD
+  // A large one in supernodal LL^T, its columns in the matrix's own order.
+  cholmod_common common{};
+  cholmod_factor* supernodal = nullptr;
+
+  Impl() {
+    cholmod_l_start(&common);
+  }
+  ~Impl() {
+    if (supernodal) cholmod_l_free_factor(&supernodal, &common);
+    cholmod_l_finish(&common);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  Factorization FactorizeSupernodal(const SparseStiffness& matrix, double pivotFraction);
+#endif
 };
 
+#ifdef TRUSS_CHOLMOD
+Factorization StiffnessFactor::Impl::FactorizeSupernodal(const SparseStiffness& matrix,
+                                                         double pivotFraction) {
+  SparseStiffness::Matrix compressed;
+  const SparseStiffness::Matrix* upper = &matrix.upper;
+  if (!upper->isCompressed()) {
+    compressed = matrix.upper;
+    compressed.makeCompressed();
+    upper = &compressed;
+  }
+  const int size = matrix.Size();
+  // The matrix as CHOLMOD reads it, over Eigen's own arrays (read only).
+  cholmod_sparse a{};
+  a.nrow = a.ncol = At(size);
+  a.nzmax = static_cast<std::size_t>(upper->nonZeros());
+  a.p = const_cast<SparseStiffness::Index*>(upper->outerIndexPtr());
+  a.i = const_cast<SparseStiffness::Index*>(upper->innerIndexPtr());
+  a.x = const_cast<double*>(upper->valuePtr());
+  a.stype = 1;
+  a.itype = CHOLMOD_LONG;
+  a.xtype = CHOLMOD_REAL;
+  a.dtype = CHOLMOD_DOUBLE;
+  a.sorted = 1;
+  a.packed = 1;
+
+  // The equations stand in their fill-reducing order already, a function of the
+  // nodes' places: it is given as it is, and the elimination tree's postorder
+  // (which changes no entry's count) is not taken, so that the factor's columns
+  // are the matrix's and its first failing pivot is the LDL^T's.
+  common.nmethods = 1;
+  common.method[0].ordering = CHOLMOD_NATURAL;
+  common.postorder = 0;
+  common.supernodal = CHOLMOD_SUPERNODAL;
+  common.print = 0;
+  common.error_handler = nullptr;
+  supernodal = cholmod_l_analyze(&a, &common);
+  if (!supernodal) throw std::bad_alloc();
+  cholmod_l_factorize(&a, supernodal, &common);
+  // The matrix is well formed, so an error of CHOLMOD's own (not the warning of
+  // a pivot that is not positive) is one of memory.
+  if (common.status < CHOLMOD_OK) throw std::bad_alloc();
+  // The factorization stops at a supernode whose pivot is not positive (L->minor
+  // is then its column); a pivot L_jj^2 that is positive fails as the LDL^T's
+  // D_jj does, at most the fraction of its diagonal.  They are read in order,
+  // for those after a failing one mean nothing.
+  const auto lastFactored = static_cast<int>(supernodal->minor);
+  const auto* super = static_cast<const SparseStiffness::Index*>(supernodal->super);
+  const auto* columnStart = static_cast<const SparseStiffness::Index*>(supernodal->pi);
+  const auto* valueStart = static_cast<const SparseStiffness::Index*>(supernodal->px);
+  const auto* values = static_cast<const double*>(supernodal->x);
+  for (std::size_t s = 0; s < supernodal->nsuper; ++s) {
+    const SparseStiffness::Index rows = columnStart[s + 1] - columnStart[s];
+    for (SparseStiffness::Index k = super[s]; k < super[s + 1]; ++k) {
+      const int column = static_cast<int>(k);
+      const int equation = matrix.equation[At(column)];
+      if (column >= lastFactored) return {Factorization::Status::Mechanism, equation};
+      const SparseStiffness::Index local = k - super[s];
+      const double l = values[valueStart[s] + local * rows + local];
+      const double d = l * l;
+      const double diagonal = upper->coeff(k, k);
+      if (!std::isfinite(d)) return {Factorization::Status::NotFinite, equation};
+      if (diagonal == 0 || d <= pivotFraction * diagonal) {
+        return {Factorization::Status::Mechanism, equation};
+      }
+    }
+  }
+  return {};
+}
+#endif
+
 StiffnessFactor::StiffnessFactor() : impl_(std::make_unique<Impl>()) {}
+StiffnessFactor::StiffnessFactor(int supernodalFrom) : impl_(std::make_unique<Impl>()) {
+  impl_->supernodalFrom = supernodalFrom;
+}
 StiffnessFactor::~StiffnessFactor() = default;
 StiffnessFactor::StiffnessFactor(StiffnessFactor&&) noexcept = default;
 StiffnessFactor& StiffnessFactor::operator=(StiffnessFactor&&) noexcept = default;
@@ -35,6 +131,9 @@ StiffnessFactor& StiffnessFactor::operator=(StiffnessFactor&&) noexcept = defaul
 Factorization StiffnessFactor::Factorize(const SparseStiffness& matrix, double pivotFraction,
                                          const Heartbeat& heartbeat) {
   impl_->position = matrix.position;
+#ifdef TRUSS_CHOLMOD
+  if (impl_->supernodal) cholmod_l_free_factor(&impl_->supernodal, &impl_->common);
+#endif
   const int size = matrix.Size();
   if (size == 0) return {};
   if (heartbeat) heartbeat();
@@ -42,6 +141,9 @@ Factorization StiffnessFactor::Factorize(const SparseStiffness& matrix, double p
     impl_->banded = true;
     return impl_->band.Factorize(matrix, pivotFraction, heartbeat);
   }
+#ifdef TRUSS_CHOLMOD
+  if (size >= impl_->supernodalFrom) return impl_->FactorizeSupernodal(matrix, pivotFraction);
+#endif
   auto& ldlt = impl_->ldlt;
   ldlt.compute(matrix.upper);
   // The factorization stops at a zero pivot; the pivots after it mean nothing,
@@ -72,14 +174,33 @@ void StiffnessFactor::Solve(std::vector<double>& rhs) const {
     for (int e = 1; e <= size; ++e) rhs[At(e)] = b[position[At(e)]];
     return;
   }
+#ifdef TRUSS_CHOLMOD
+  if (impl_->supernodal) {
+    cholmod_common& common = impl_->common;
+    cholmod_dense bDense{};
+    bDense.nrow = bDense.d = bDense.nzmax = At(size);
+    bDense.ncol = 1;
+    bDense.x = b.data();
+    bDense.xtype = CHOLMOD_REAL;
+    bDense.dtype = CHOLMOD_DOUBLE;
+    cholmod_dense* x = cholmod_l_solve(CHOLMOD_A, impl_->supernodal, &bDense, &common);
+    if (!x) throw std::bad_alloc();
+    const auto* xValues = static_cast<const double*>(x->x);
+    for (int e = 1; e <= size; ++e) rhs[At(e)] = xValues[position[At(e)]];
+    cholmod_l_free_dense(&x, &common);
+    return;
+  }
+#endif
   const Eigen::VectorXd x = impl_->ldlt.solve(b);
   for (int e = 1; e <= size; ++e) rhs[At(e)] = x[position[At(e)]];
 }
 
 RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
                              const SolverTables& numbering, double pivotFraction,
-                             const Heartbeat& heartbeat, const WrittenValues* written) {
+                             const Heartbeat& heartbeat, const WrittenValues* written,
+                             int supernodalFrom) {
   RigidityResult result;
+  result.factor = StiffnessFactor(supernodalFrom);
   if (heartbeat) heartbeat();
   result.matrix =
       AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude, -1, written);
@@ -94,7 +215,7 @@ RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
   while (hi - lo > 1) {
     if (heartbeat) heartbeat();
     const int mid = lo + (hi - lo) / 2;
-    StiffnessFactor block;
+    StiffnessFactor block(supernodalFrom);
     ++result.factorizations;
     const Factorization f = block.Factorize(
         AssembleSparseStiffness(bars, nodes, numbering, BarStiffness::Magnitude, mid, written),

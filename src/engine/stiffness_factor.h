@@ -17,10 +17,22 @@
 
 namespace truss {
 
-// LDL^T of a SparseStiffness in a fill-reducing order.
+// From how many equations a sparse (not banded) stiffness is factorized as
+// supernodes (LL^T with dense kernels) instead of column by column (LDL^T):
+// below it the supernodes' set-up costs about as much as their dense work
+// saves (a square lattice of 160 x 160 panels, 52,000 equations, takes the same
+// time on two cores both ways; one of 220 x 220, 97,000 equations, a tenth less
+// as supernodes on 15 threads and a twentieth less on two; one of 576 x 576 40%
+// less).  The browser build has the column by column factorization alone.
+inline constexpr int kSupernodalFrom = 100000;
+
+// LDL^T of a SparseStiffness in a fill-reducing order (LL^T as supernodes for a
+// large one, where the program is built with them).
 class StiffnessFactor {
  public:
   StiffnessFactor();
+  // A sparse stiffness of `supernodalFrom` equations or more as supernodes.
+  explicit StiffnessFactor(int supernodalFrom);
   ~StiffnessFactor();
   StiffnessFactor(StiffnessFactor&&) noexcept;
   StiffnessFactor& operator=(StiffnessFactor&&) noexcept;
@@ -45,7 +57,8 @@ class StiffnessFactor {
 // Mechanism: `equation` is the first equation that can move in the order of the
 // equation numbers: the smallest j whose equations 1..j can move while every
 // later one is held, found by halving over the leading blocks.  The heartbeat is
-// called between the factorizations and within them (see Factorize).
+// called between the factorizations and within them (see Factorize).  Each
+// factorization takes supernodes from `supernodalFrom` equations on.
 struct RigidityResult {
   Factorization factorization;
   SparseStiffness matrix;
@@ -55,6 +68,7 @@ struct RigidityResult {
 RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,
                              const SolverTables& numbering, double pivotFraction,
                              const Heartbeat& heartbeat = {},
-                             const WrittenValues* written = nullptr);
+                             const WrittenValues* written = nullptr,
+                             int supernodalFrom = kSupernodalFrom);
 
 }  // namespace truss

@@ -807,10 +807,11 @@ TEST(TrussSolveMemory, TooLittleMemoryIsToldWhereverItRunsOut) {
   const std::string file = Write(dir / "lattice.kce", StructureFileFor(Lattice(250, 25)));
   const std::string program = (fs::path(TRUSS_BINARY_DIR) / "truss-solve").string();
   int failed = 0, solved = 0;
-  // Steps of 1 MB from too little to more than enough (below 16 MB the
-  // program's libraries do not load): some limit falls in each phase of the
-  // run, the document held for the output file among them.
-  for (int megabytes = 16; megabytes <= 64; ++megabytes) {
+  // Steps of 1 MB from too little to more than enough (below 28 MB the
+  // program's libraries, the sparse factorization's BLAS and LAPACK among them,
+  // do not load): some limit falls in each phase of the run, the document held
+  // for the output file among them.
+  for (int megabytes = 28; megabytes <= 76; ++megabytes) {
     for (const char* format : {"json", "csv"}) {
       SCOPED_TRACE(std::to_string(megabytes) + " MB, " + format);
       const std::string output = (dir / ("out-" + std::to_string(megabytes))).string();
