@@ -32,7 +32,8 @@ target_include_directories(truss_nlohmann_json SYSTEM INTERFACE ${TRUSS_NLOHMANN
 # page's standard library has no floating-point to_chars.
 truss_layers(LEAVE_OUT_LAYERS report platform/sdl
              LEAVE_OUT console/screen_dump.cpp base/json_number.cpp model/json_document.cpp
-                       model/model_reader.cpp model/model_cases_reader.cpp model/model_writer.cpp)
+                       model/json_values.cpp model/model_reader.cpp model/model_cases_reader.cpp
+                       model/model_writer.cpp)
 target_link_libraries(truss_model PUBLIC truss_nlohmann_json)
 target_link_libraries(truss_engine PUBLIC truss_eigen)
 
