@@ -5,7 +5,7 @@ DEBIAN_PACKAGES := cmake make g++ pkg-config libgtest-dev libgmock-dev googletes
   libsdl2-dev nlohmann-json3-dev libcli11-dev libpng-dev libeigen3-dev clang libclang-rt-dev \
   xvfb xdotool x11-apps imagemagick librsvg2-bin python3 python3-numpy python3-scipy \
   libcairo2-dev fonts-dejavu-core poppler-utils desktop-file-utils man-db \
-  pybind11-dev python3-dev python3-pytest libsuitesparse-dev \
+  pybind11-dev python3-dev python3-pytest libsuitesparse-dev libopenblas0-serial \
   emscripten chromium chromium-driver python3-selenium
 JOBS ?= $(shell nproc)
 BUILD := build
