@@ -26,6 +26,14 @@ namespace truss {
 //   share out: `truss-solve --precision single --threads N` 3.9 s on 1, 2.5 s
 //   on 2, 1.35 s on 15.
 inline constexpr long long kLeastSweepUpdates = 1 << 18;
+// - The load cases of a block shared out among the threads, one case to a
+//   thread (bars times cases): below it, or with fewer cases than threads,
+//   the cases go one after another, each one's loops over the bars on the
+//   threads.
+inline constexpr long long kLeastCaseBars = 1 << 16;
+// - The band's solve of several right-hand sides, a group of eight to a thread
+//   (equations times the band's width times the sides).
+inline constexpr long long kLeastBandSolveUpdates = 1 << 20;
 
 // The processor cores this process may run on (its affinity mask, as taskset
 // and container limits set it, not the machine's count), at least 1.

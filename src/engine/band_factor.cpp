@@ -104,6 +104,94 @@ bool HasAvx2() {
 #endif
 }
 
+// The forward and back substitution of `columns` columns of `data` (a row of
+// `stride` entries per equation), row by row; each column's entries take the
+// operations of a solve of it alone, in the same order and rounding (no fused
+// multiply-add), in the widest vectors the processor has.  `Count` the columns
+// when the compiler knows them (a row's entries then stay in registers), else 0.
+template <int Count>
+[[gnu::always_inline]] inline void SolveColumns(const double* rows, std::size_t width, int band,
+                                                int size, const double* pivot, double* data,
+                                                std::ptrdiff_t stride, std::ptrdiff_t columns) {
+  const std::ptrdiff_t n = Count > 0 ? Count : columns;
+  auto row = [&](int k) { return data + static_cast<std::ptrdiff_t>(k) * stride; };
+  constexpr int kHeld = Count > 0 ? Count : 1;
+  for (int k = 0; k < size; ++k) {
+    const double* own = rows + At(k) * width;
+    const int reach = std::min(band, size - 1 - k);
+    const double* xk = row(k);
+    double held[kHeld];
+    if constexpr (Count > 0) {
+      for (int c = 0; c < Count; ++c) held[c] = xk[c];
+    }
+    for (int t = 1; t <= reach; ++t) {
+      double* target = row(k + t);
+      const double f = own[t];
+      if constexpr (Count > 0) {
+        for (int c = 0; c < Count; ++c) target[c] -= f * held[c];
+      } else {
+        for (std::ptrdiff_t c = 0; c < n; ++c) target[c] -= f * xk[c];
+      }
+    }
+  }
+  for (int k = 0; k < size; ++k) {
+    double* xk = row(k);
+    for (std::ptrdiff_t c = 0; c < n; ++c) xk[c] /= pivot[k];
+  }
+  for (int k = size - 1; k >= 0; --k) {
+    const double* own = rows + At(k) * width;
+    const int reach = std::min(band, size - 1 - k);
+    double* xk = row(k);
+    if constexpr (Count > 0) {
+      double sum[Count];
+      for (int c = 0; c < Count; ++c) sum[c] = xk[c];
+      for (int t = 1; t <= reach; ++t) {
+        const double* later = row(k + t);
+        const double f = own[t];
+        for (int c = 0; c < Count; ++c) sum[c] -= f * later[c];
+      }
+      for (int c = 0; c < Count; ++c) xk[c] = sum[c];
+    } else {
+      for (int t = 1; t <= reach; ++t) {
+        const double* later = row(k + t);
+        const double f = own[t];
+        for (std::ptrdiff_t c = 0; c < n; ++c) xk[c] -= f * later[c];
+      }
+    }
+  }
+}
+
+// Four columns at once where there are, then the rest.
+[[gnu::always_inline]] inline void SolveBlock(const double* rows, std::size_t width, int band,
+                                              int size, const double* pivot, BandFactor::Block& x) {
+  const std::ptrdiff_t columns = x.cols();
+  std::ptrdiff_t c = 0;
+  for (; c + 4 <= columns; c += 4) {
+    SolveColumns<4>(rows, width, band, size, pivot, x.data() + c, columns, 4);
+  }
+  if (c < columns) {
+    SolveColumns<0>(rows, width, band, size, pivot, x.data() + c, columns, columns - c);
+  }
+}
+
+void SolveColumnsSse(const double* rows, std::size_t width, int band, int size, const double* pivot,
+                     BandFactor::Block& x) {
+  SolveBlock(rows, width, band, size, pivot, x);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void SolveColumnsAvx2(const double* rows, std::size_t width,
+                                                      int band, int size, const double* pivot,
+                                                      BandFactor::Block& x) {
+  SolveBlock(rows, width, band, size, pivot, x);
+}
+#else
+void SolveColumnsAvx2(const double* rows, std::size_t width, int band, int size,
+                      const double* pivot, BandFactor::Block& x) {
+  SolveBlock(rows, width, band, size, pivot, x);
+}
+#endif
+
 }  // namespace
 
 Factorization BandFactor::Factorize(const SparseStiffness& matrix, double pivotFraction,
@@ -190,21 +278,11 @@ Factorization BandFactor::Factorize(const SparseStiffness& matrix, double pivotF
   return {};
 }
 
-void BandFactor::Solve(Eigen::VectorXd& x) const {
-  const auto width = At(band_ + 1);
-  for (int k = 0; k < size_; ++k) {
-    const double* own = &rows_[At(k) * width];
-    const double xk = x[k];
-    const int reach = std::min(band_, size_ - 1 - k);
-    for (int t = 1; t <= reach; ++t) x[k + t] -= own[t] * xk;
-  }
-  for (int k = 0; k < size_; ++k) x[k] /= pivot_[At(k)];
-  for (int k = size_ - 1; k >= 0; --k) {
-    const double* own = &rows_[At(k) * width];
-    const int reach = std::min(band_, size_ - 1 - k);
-    double sum = x[k];
-    for (int t = 1; t <= reach; ++t) sum -= own[t] * x[k + t];
-    x[k] = sum;
+void BandFactor::Solve(Block& x) const {
+  if (HasAvx2()) {
+    SolveColumnsAvx2(rows_.get(), At(band_ + 1), band_, size_, pivot_.data(), x);
+  } else {
+    SolveColumnsSse(rows_.get(), At(band_ + 1), band_, size_, pivot_.data(), x);
   }
 }
 

@@ -19,8 +19,14 @@ class BandFactor {
   // heartbeat is called every some thousand pivots.
   Factorization Factorize(const SparseStiffness& matrix, double pivotFraction,
                           const Heartbeat& heartbeat = {});
-  // Solves in place after a Rigid factorization; x in the matrix's order.
-  void Solve(Eigen::VectorXd& x) const;
+  // Right-hand sides side by side, a row for each equation in the matrix's
+  // order: each column's arithmetic is that of a solve of it alone.
+  using Block = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+  // Solves in place after a Rigid factorization, every column in one pass over
+  // the factor's rows.
+  void Solve(Block& x) const;
+  // The entries beside the diagonal in each row of the band.
+  int Band() const { return band_; }
 
  private:
   // Row k holds the entries (k, k..k + band) of the upper triangle, then of L^T

@@ -42,14 +42,17 @@ double StrainOf(const std::vector<double>* strain, int bar) {
 template <typename Each>
 void ForEachBar(const BarTable& bars, const NodeTable& nodes, const SolverTables& numbering,
                 const WrittenValues* written, const std::vector<double>& ux,
-                const std::vector<double>& uy, Each each) {
+                const std::vector<double>& uy, const DoubleBarTable* made, Each each) {
+  if (made != nullptr && made->zeroLength) throw Fault("Division by zero");
   bool zeroLength = false;
 #ifdef _OPENMP
 #pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
 #endif
   for (int bar = 1; bar <= bars.n; ++bar) {
     DoubleBar element;
-    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) {
+    if (made != nullptr) {
+      element = made->bars[At(bar)];
+    } else if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) {
       zeroLength = true;
       continue;
     }
@@ -86,17 +89,35 @@ double Norm(Values values) {
 
 }  // namespace
 
+DoubleBarTable MakeDoubleBars(const BarTable& bars, const NodeTable& nodes,
+                              const SolverTables& numbering, const WrittenValues* written) {
+  DoubleBarTable table;
+  table.bars.resize(At(bars.n + 1));
+  bool zeroLength = false;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
+#endif
+  for (int bar = 1; bar <= bars.n; ++bar) {
+    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, table.bars[At(bar)])) {
+      zeroLength = true;
+    }
+  }
+  table.zeroLength = zeroLength;
+  table.atNodes = BarsAtEachNode(bars, nodes);
+  return table;
+}
+
 BarResults DoubleBarForces(const BarTable& bars, const NodeTable& nodes,
                            const SolverTables& numbering, const WrittenValues* written,
                            const std::vector<double>& ux, const std::vector<double>& uy,
-                           const std::vector<double>* strain) {
+                           const std::vector<double>* strain, const DoubleBarTable* made) {
   BarResults r;
   const std::size_t slots = At(bars.n + 1);
   r.length.assign(slots, 0.0);
   r.u1.assign(slots, 0.0);
   r.u2.assign(slots, 0.0);
   r.force.assign(slots, 0.0);
-  ForEachBar(bars, nodes, numbering, written, ux, uy,
+  ForEachBar(bars, nodes, numbering, written, ux, uy, made,
              [&](int bar, const DoubleBar& element, const double e[4]) {
                double u1 = element.cosine * e[0] + element.sine * e[1];
                double u2 = element.cosine * e[2] + element.sine * e[3];
@@ -116,11 +137,11 @@ BarResults DoubleBarForces(const BarTable& bars, const NodeTable& nodes,
 NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
                               const SolverTables& numbering, const std::vector<double>& ux,
                               const std::vector<double>& uy, const WrittenValues* written,
-                              const std::vector<double>* strain) {
+                              const std::vector<double>* strain, const DoubleBarTable* made) {
   // Each bar's forces on its two ends, on several threads for many bars.
   const std::size_t slots = At(bars.n + 1);
   std::vector<std::array<double, 4>> ends(slots);
-  ForEachBar(bars, nodes, numbering, written, ux, uy,
+  ForEachBar(bars, nodes, numbering, written, ux, uy, made,
              [&](int bar, const DoubleBar& element, const double e[4]) {
                std::array<double, 4>& end = ends[At(bar)];
                end = {0, 0, 0, 0};
@@ -143,7 +164,9 @@ NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
   NodeForces forces;
   forces.x.assign(At(nodes.nodeCount + 1), 0.0);
   forces.y.assign(At(nodes.nodeCount + 1), 0.0);
-  const BarsAtNodes at = BarsAtEachNode(bars, nodes);
+  BarsAtNodes own;
+  if (made == nullptr) own = BarsAtEachNode(bars, nodes);
+  const BarsAtNodes& at = made != nullptr ? made->atNodes : own;
 #ifdef _OPENMP
 #pragma omp parallel for schedule(static) if (bars.n > kThreadedBars)
 #endif

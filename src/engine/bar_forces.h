@@ -6,12 +6,24 @@
 
 #include <vector>
 
+#include "engine/double_bar.h"
 #include "engine/solver.h"
+#include "engine/sparse_stiffness.h"
 #include "model/node_table.h"
 #include "model/structure.h"
 #include "model/written_values.h"
 
 namespace truss {
+
+// The bars in double (MakeDoubleBar's, bar 0..n) and each node's bars, made once
+// for the many passes over them that a model's cases take.
+struct DoubleBarTable {
+  std::vector<DoubleBar> bars;
+  BarsAtNodes atNodes;
+  bool zeroLength = false;  // some bar has none: the passes fail "Division by zero"
+};
+DoubleBarTable MakeDoubleBars(const BarTable& bars, const NodeTable& nodes,
+                              const SolverTables& numbering, const WrittenValues* written);
 
 // Per bar 0..n: its length, the axial displacements of its ends (u1 at the bar's
 // left end, as the program has it) and its force, tension positive:
@@ -28,7 +40,8 @@ struct BarResults {
 BarResults DoubleBarForces(const BarTable& bars, const NodeTable& nodes,
                            const SolverTables& numbering, const WrittenValues* written,
                            const std::vector<double>& ux, const std::vector<double>& uy,
-                           const std::vector<double>* strain = nullptr);
+                           const std::vector<double>* strain = nullptr,
+                           const DoubleBarTable* made = nullptr);
 
 // Per node 0..nodeCount the sums in x and in y of the forces its bars need at
 // their ends for the displacements `ux`, `uy` (the element stiffness times the
@@ -40,7 +53,8 @@ struct NodeForces {
 NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
                               const SolverTables& numbering, const std::vector<double>& ux,
                               const std::vector<double>& uy, const WrittenValues* written = nullptr,
-                              const std::vector<double>* strain = nullptr);
+                              const std::vector<double>* strain = nullptr,
+                              const DoubleBarTable* made = nullptr);
 
 // The supports' reactions and how well the displacements solve the equations.
 struct NodeEquilibrium {

@@ -122,21 +122,9 @@ void NegativeStiffness(const BarTable& bars, const ItemNames& names, Diagnosis& 
 
 // A free, loaded direction of a node that no bar at it resists: every bar there
 // is square to it, or has no stiffness, or no length.
-void LoadsWithoutStiffness(const Structure& structure, const NodeTable& nodes,
-                           const ItemNames& names, Diagnosis& d) {
-  const BarTable& bars = structure.bars;
-  const std::size_t slots = At(nodes.nodeCount) + 1;
-  std::vector<char> resistsX(slots, 0), resistsY(slots, 0);
-  for (int i = 1; i <= bars.n; ++i) {
-    const std::size_t k = At(i);
-    if (!(static_cast<double>(bars.E[k]) * bars.A[k] != 0)) continue;
-    const bool alongX = bars.x2[k] != bars.x1[k];
-    const bool alongY = bars.y2[k] != bars.y1[k];
-    for (const int q : {nodes.startNode[k], nodes.endNode[k]}) {
-      if (alongX) resistsX[At(q)] = 1;
-      if (alongY) resistsY[At(q)] = 1;
-    }
-  }
+void LoadsWithoutStiffness(const NodeTable& nodes, const std::vector<char>& resistsX,
+                           const std::vector<char>& resistsY, const ItemNames& names,
+                           Diagnosis& d) {
   for (int q = 1; q <= nodes.nodeCount; ++q) {
     auto check = [&](int free, float load, char resists, const char* direction) {
       if (free == 0 || load == 0 || resists != 0) return;
@@ -276,8 +264,33 @@ Diagnosis Diagnose(const Structure& structure, const NodeTable& nodes, const Ite
   ZeroLengthBars(structure.bars, names, d);
   NegativeStiffness(structure.bars, names, d);
   DuplicateBars(nodes, structure.bars.n, names, d);
-  LoadsWithoutStiffness(structure, nodes, names, d);
+  const LoadChecks loads(structure, nodes);
+  LoadsWithoutStiffness(nodes, loads.resistsX_, loads.resistsY_, names, d);
   return d;
+}
+
+LoadChecks::LoadChecks(const Structure& structure, const NodeTable& nodes) {
+  const BarTable& bars = structure.bars;
+  const std::size_t slots = At(nodes.nodeCount) + 1;
+  resistsX_.assign(slots, 0);
+  resistsY_.assign(slots, 0);
+  for (int i = 1; i <= bars.n; ++i) {
+    const std::size_t k = At(i);
+    if (!(static_cast<double>(bars.E[k]) * bars.A[k] != 0)) continue;
+    const bool alongX = bars.x2[k] != bars.x1[k];
+    const bool alongY = bars.y2[k] != bars.y1[k];
+    for (const int q : {nodes.startNode[k], nodes.endNode[k]}) {
+      if (alongX) resistsX_[At(q)] = 1;
+      if (alongY) resistsY_[At(q)] = 1;
+    }
+  }
+}
+
+std::vector<Warning> LoadChecks::Warnings(const NodeTable& loaded, const ItemNames& names) const {
+  Diagnosis d;
+  for (int q = 1; q <= loaded.nodeCount; ++q) LoadOnSupport(loaded, q, names, d);
+  LoadsWithoutStiffness(loaded, resistsX_, resistsY_, names, d);
+  return d.warnings;
 }
 
 std::string StaticsText(long long degree) {

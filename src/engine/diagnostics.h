@@ -49,6 +49,21 @@ struct ItemNames {
 // The structure as numbered, with its supports and loads applied.
 Diagnosis Diagnose(const Structure& structure, const NodeTable& nodes, const ItemNames& names = {});
 
+// Of Diagnose's warnings those of the loads alone, for any loads on one
+// structure, which bars resist each node's directions found once: the loads on
+// fixed directions ("load-on-support"), then those no bar resists
+// ("load-without-stiffness"), in Diagnose's order.
+class LoadChecks {
+ public:
+  LoadChecks(const Structure& structure, const NodeTable& nodes);
+  // Of `loaded`: the structure's nodes with the loads to check.
+  std::vector<Warning> Warnings(const NodeTable& loaded, const ItemNames& names = {}) const;
+
+ private:
+  friend Diagnosis Diagnose(const Structure&, const NodeTable&, const ItemNames&);
+  std::vector<char> resistsX_, resistsY_;  // node 0..nodeCount: a bar resists it
+};
+
 // The warnings of a case's load notes (see LoadNote), in their order, for a
 // structure of `nodeCount` nodes.
 std::vector<Warning> LoadNoteWarnings(const std::vector<LoadNote>& notes, int nodeCount,

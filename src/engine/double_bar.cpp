@@ -59,10 +59,4 @@ DoubleBar MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const Solv
   return result;
 }
 
-double ElementStiffness(const DoubleBar& bar, int row, int column) {
-  // Direction terms of the element order x1, y1, x2, y2; end 2 with the other sign.
-  const double d[4] = {bar.cosine, bar.sine, -bar.cosine, -bar.sine};
-  return bar.k * d[row] * d[column];
-}
-
 }  // namespace truss

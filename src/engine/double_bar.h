@@ -34,6 +34,11 @@ bool MakeDoubleBar(const BarTable& bars, const NodeTable& nodes, const SolverTab
 
 // The element stiffness k * [c^2, cs; cs, s^2] pattern, rows and columns in the
 // element order x1, y1, x2, y2.
-double ElementStiffness(const DoubleBar& bar, int row, int column);
+// Inline: the bar forces of every case of a model take it 16 times a bar.
+inline double ElementStiffness(const DoubleBar& bar, int row, int column) {
+  // Direction terms of the element order x1, y1, x2, y2; end 2 with the other sign.
+  const double d[4] = {bar.cosine, bar.sine, -bar.cosine, -bar.sine};
+  return bar.k * d[row] * d[column];
+}
 
 }  // namespace truss

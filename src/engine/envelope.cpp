@@ -4,47 +4,54 @@
 
 namespace truss {
 
-Envelope EnvelopeOf(const std::vector<NamedResult>& results, std::size_t caseCount) {
+void EnvelopeMaker::Add(const NamedResult& r) {
+  if (r.combination != overCombinations_) return;
+  const int by = static_cast<int>(names_.size());
+  names_.push_back(r.name);
+  const std::vector<BarReport>& bars = r.report.bars;
+  const std::vector<NodeReport>& nodes = r.report.nodes;
+  if (tension_.empty()) {
+    tension_.resize(bars.size());
+    compression_.resize(bars.size());
+    displacement_.resize(nodes.size());
+    rx_.resize(nodes.size());
+    ry_.resize(nodes.size());
+  }
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const double force = bars[i].force;
+    if (force > tension_[i].value) tension_[i] = {force, by};
+    if (force < compression_[i].value) compression_[i] = {force, by};
+  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const NodeReport& node = nodes[i];
+    const double u = std::hypot(node.ux, node.uy);
+    if (u > displacement_[i].value) displacement_[i] = {u, by};
+    if (std::abs(node.rx) > std::abs(rx_[i].value)) rx_[i] = {node.rx, by};
+    if (std::abs(node.ry) > std::abs(ry_[i].value)) ry_[i] = {node.ry, by};
+  }
+}
+
+Envelope EnvelopeMaker::Made() const {
   Envelope e;
-  e.overCombinations = results.size() > caseCount;
-  const std::size_t first = e.overCombinations ? caseCount : 0;
-  if (results.empty()) return e;
-  const SolveReport& shape = results.front().report;
-  for (const BarReport& b : shape.bars) e.bars.push_back({b.bar, 0, 0, "", ""});
-  for (const NodeReport& n : shape.nodes) e.nodes.push_back({n.node, 0, 0, 0, "", "", ""});
-  for (std::size_t k = first; k < results.size(); ++k) {
-    const NamedResult& r = results[k];
-    for (std::size_t i = 0; i < r.report.bars.size(); ++i) {
-      BarEnvelope& b = e.bars[i];
-      const double force = r.report.bars[i].force;
-      if (force > b.tension) {
-        b.tension = force;
-        b.tensionBy = r.name;
-      }
-      if (force < b.compression) {
-        b.compression = force;
-        b.compressionBy = r.name;
-      }
-    }
-    for (std::size_t i = 0; i < r.report.nodes.size(); ++i) {
-      NodeEnvelope& n = e.nodes[i];
-      const NodeReport& node = r.report.nodes[i];
-      const double u = std::hypot(node.ux, node.uy);
-      if (u > n.displacement) {
-        n.displacement = u;
-        n.displacementBy = r.name;
-      }
-      if (std::abs(node.rx) > std::abs(n.rx)) {
-        n.rx = node.rx;
-        n.rxBy = r.name;
-      }
-      if (std::abs(node.ry) > std::abs(n.ry)) {
-        n.ry = node.ry;
-        n.ryBy = r.name;
-      }
-    }
+  e.overCombinations = overCombinations_;
+  auto name = [this](const Governing& g) {
+    return g.by < 0 ? std::string() : names_[static_cast<std::size_t>(g.by)];
+  };
+  for (std::size_t i = 0; i < tension_.size(); ++i) {
+    e.bars.push_back({static_cast<int>(i) + 1, tension_[i].value, compression_[i].value,
+                      name(tension_[i]), name(compression_[i])});
+  }
+  for (std::size_t i = 0; i < displacement_.size(); ++i) {
+    e.nodes.push_back({static_cast<int>(i) + 1, displacement_[i].value, rx_[i].value, ry_[i].value,
+                       name(displacement_[i]), name(rx_[i]), name(ry_[i])});
   }
   return e;
+}
+
+Envelope EnvelopeOf(const std::vector<NamedResult>& results, std::size_t caseCount) {
+  EnvelopeMaker maker(results.size() > caseCount);
+  for (const NamedResult& r : results) maker.Add(r);
+  return maker.Made();
 }
 
 }  // namespace truss

@@ -5,6 +5,9 @@
 // combination of cases is the factored sum of their results.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/factorization.h"
@@ -48,15 +51,40 @@ struct CasesSolution {
   Factorization factorization;    // Rigid, or why the structure cannot be solved
   int factorizations = 0;         // of the stiffness, however many cases
   std::vector<double> barLength;  // bar 0..n
-  std::vector<CaseResult> cases;
+  std::vector<CaseResult> cases;  // kept by the SolveCases that returns them
   bool Solved() const { return factorization.status == Factorization::Status::Rigid; }
 };
 
-// The cases of the structure whose numbers are `values` (see WrittenValues).
-// A mechanism names its equation as the rigidity check does.
+// The actions of case `index`, asked for once, when its block of cases is solved.
+using CaseActionsOf = std::function<CaseActions(std::size_t index)>;
+// Given the results of each block of cases in the order of the cases: those of
+// cases first..first + results.size() - 1, with their actions, and the solution
+// so far (the factorizations and the bar lengths; `cases` empty), on the thread
+// of the solve.  The results are the handler's to keep.
+using CaseHandler =
+    std::function<void(std::size_t first, std::vector<CaseActions>& actions,
+                       std::vector<CaseResult>& results, const CasesSolution& solution)>;
+
+// The `count` cases of the structure whose numbers are `values` (see
+// WrittenValues).  A mechanism names its equation as the rigidity check does,
+// and then no case is handed over.  The cases go through the factor in blocks:
+// the right-hand sides of a block in one pass, then its bar forces and
+// equilibrium shared out among the threads, case by case.  The memory of the
+// cases is that of one block, whatever their count.
+CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
+                         const SolverTables& numbering, const WrittenValues& values,
+                         std::size_t count, const CaseActionsOf& actionsOf,
+                         const CaseHandler& handle, const Heartbeat& heartbeat = {});
+
+// The same for cases given together, their results kept in `cases`.
 CasesSolution SolveCases(const BarTable& bars, const NodeTable& nodes,
                          const SolverTables& numbering, const WrittenValues& values,
                          const std::vector<CaseActions>& cases, const Heartbeat& heartbeat = {});
+
+// sum += factor * actions, and the same of results (the residual the largest of
+// theirs); an empty sum is made the shape of what is added first.
+void AddScaled(CaseActions& sum, const CaseActions& actions, double factor);
+void AddScaled(CaseResult& sum, const CaseResult& result, double factor);
 
 // sum of factor * actions over the cases listed.
 CaseActions CombinedActions(const std::vector<CaseActions>& cases,

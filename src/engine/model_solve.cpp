@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -161,6 +163,7 @@ Diagnosis DiagnosisOf(const StructureModel& m, const Heartbeat& heartbeat) {
   for (const Warning& w : d.warnings) {
     if (w.kind != "load-on-support" && w.kind != "load-without-stiffness") kept.push_back(w);
   }
+  const LoadChecks loadChecks(m.structure, m.nodes);
   for (std::size_t c = 0; c < m.cases.size(); ++c) {
     Beat(heartbeat);
     // The loads as given: a bar's weight on a support is the support's to carry.
@@ -170,8 +173,7 @@ Diagnosis DiagnosisOf(const StructureModel& m, const Heartbeat& heartbeat) {
       w.text = named + w.text;
       kept.push_back(w);
     }
-    for (Warning w : Diagnose(m.structure, loaded, names).warnings) {
-      if (w.kind != "load-on-support" && w.kind != "load-without-stiffness") continue;
+    for (Warning w : loadChecks.Warnings(loaded, names)) {
       w.text = named + w.text;
       kept.push_back(w);
     }
@@ -290,48 +292,122 @@ void SolveSingle(const StructureModel& m, const Heartbeat& heartbeat, Outcome& o
   outcome.results.push_back({m.cases.front().name, false, {}, std::move(report)});
 }
 
-void SolveInDouble(const StructureModel& m, const Heartbeat& heartbeat, Outcome& outcome) {
-  std::vector<CaseActions> actions;
+// What a solve does with each result it makes: into the envelope, then the
+// caller's, or kept.
+class ResultsOut {
+ public:
+  ResultsOut(const StructureModel& m, const SolveOptions& options, Outcome& outcome)
+      : envelope_(!m.combinations.empty()),
+        enveloped_(m.source == ModelSource::Json),
+        onResult_(options.onResult),
+        outcome_(outcome) {}
+  void Give(NamedResult&& r) {
+    if (enveloped_) envelope_.Add(r);
+    if (!onResult_ || onResult_(outcome_, r)) {
+      outcome_.results.push_back(std::move(r));
+    } else {
+      ++outcome_.handedOver;
+    }
+  }
+  void Finish() {
+    if (!enveloped_) return;
+    outcome_.envelope = envelope_.Made();
+    CheckFinite(outcome_.envelope);
+  }
+
+ private:
+  EnvelopeMaker envelope_;
+  bool enveloped_;
+  const std::function<bool(const Outcome&, const NamedResult&)>& onResult_;
+  Outcome& outcome_;
+};
+
+// A combination's actions and results, summed as its cases come from 0.
+struct CombinationSum {
+  CaseActions actions;
+  CaseResult result;
+  CombinationSum(int nodeCount, int barCount) : actions(nodeCount, barCount) {
+    for (auto* column : {&result.ux, &result.uy, &result.rx, &result.ry}) {
+      column->assign(At(nodeCount + 1), 0.0);
+    }
+    for (auto* column : {&result.force, &result.u1, &result.u2}) {
+      column->assign(At(barCount + 1), 0.0);
+    }
+  }
+};
+
+void SolveInDouble(const StructureModel& m, const SolveOptions& options, Outcome& outcome) {
+  const Heartbeat& heartbeat = options.heartbeat;
+  // A load beyond double precision is told before the solve, case by case.
   for (const ModelCase& c : m.cases) {
     Beat(heartbeat);
-    actions.push_back(ActionsOf(m, c));
-    CheckFinite(actions.back(), PlaceIn(m, c.name, false));
+    CheckFinite(ActionsOf(m, c), PlaceIn(m, c.name, false));
   }
   SolverTables numbering;
   NumberDofs(m.structure.bars, m.nodes, numbering);
-  const CasesSolution solution =
-      SolveCases(m.structure.bars, m.nodes, numbering, m.values, actions, heartbeat);
+  // Each case's combinations, with its factor in each.
+  std::vector<std::vector<std::pair<std::size_t, double>>> combinedIn(m.cases.size());
+  for (std::size_t j = 0; j < m.combinations.size(); ++j) {
+    for (const auto& [index, factor] : m.combinations[j].factors) {
+      combinedIn[At(index)].push_back({j, factor});
+    }
+  }
+  std::vector<CombinationSum> sums(m.combinations.size(),
+                                   CombinationSum(m.nodes.nodeCount, m.structure.bars.n));
+  ResultsOut out(m, options, outcome);
+  std::vector<double> barLength;
+  const CasesSolution solution = SolveCases(
+      m.structure.bars, m.nodes, numbering, m.values, m.cases.size(),
+      [&m](std::size_t k) { return ActionsOf(m, m.cases[k]); },
+      [&](std::size_t first, std::vector<CaseActions>& actions, std::vector<CaseResult>& results,
+          const CasesSolution& sofar) {
+        Beat(heartbeat);
+        outcome.factorizations = sofar.factorizations;
+        if (barLength.empty()) barLength = sofar.barLength;
+        const std::size_t size = results.size();
+        for (std::size_t k = 0; k < size; ++k) {
+          for (const auto& [j, factor] : combinedIn[first + k]) {
+            AddScaled(sums[j].actions, actions[k], factor);
+            AddScaled(sums[j].result, results[k], factor);
+          }
+        }
+        // One report at a time: a block's reports would take some times the
+        // memory of its results.
+        for (std::size_t k = 0; k < size; ++k) {
+          Beat(heartbeat);
+          const std::string& name = m.cases[first + k].name;
+          NamedResult r{
+              name,
+              false,
+              {},
+              ReportOf(m, numbering, barLength, actions[k], results[k], PlaceIn(m, name, false))};
+          results[k] = CaseResult{};
+          out.Give(std::move(r));
+        }
+      },
+      heartbeat);
   outcome.factorizations = solution.factorizations;
   if (!solution.Solved()) {
+    outcome.results.clear();
+    outcome.handedOver = 0;
     outcome.failure = FactorizationFailure(m, numbering, solution.factorization);
     return;
   }
-  for (std::size_t k = 0; k < m.cases.size(); ++k) {
+  for (std::size_t j = 0; j < m.combinations.size(); ++j) {
     Beat(heartbeat);
-    outcome.results.push_back({m.cases[k].name,
-                               false,
-                               {},
-                               ReportOf(m, numbering, solution.barLength, actions[k],
-                                        solution.cases[k], PlaceIn(m, m.cases[k].name, false))});
-  }
-  for (const ModelCombination& combination : m.combinations) {
-    Beat(heartbeat);
+    const ModelCombination& combination = m.combinations[j];
     NamedResult r{combination.name, true, {}, {}};
     for (const auto& [index, factor] : combination.factors) {
       r.factors.push_back({m.cases[At(index)].name, factor});
     }
     const OverflowPlace of = PlaceIn(m, combination.name, true);
-    const CaseActions combined = CombinedActions(actions, combination.factors);
-    CheckFinite(combined, of);
-    r.report = ReportOf(m, numbering, solution.barLength, combined,
-                        CombinedResult(solution.cases, combination.factors), of);
-    outcome.results.push_back(std::move(r));
+    CheckFinite(sums[j].actions, of);
+    r.report = ReportOf(m, numbering, barLength, sums[j].actions, sums[j].result, of);
+    sums[j] = CombinationSum(0, 0);
+    out.Give(std::move(r));
   }
   Beat(heartbeat);
-  if (m.source == ModelSource::Json) {
-    outcome.envelope = EnvelopeOf(outcome.results, m.cases.size());
-    CheckFinite(outcome.envelope);
-  }
+  out.Finish();
 }
 
 // Whatever stops the work is the outcome's failure, with the diagnosis kept if
@@ -340,6 +416,7 @@ template <typename Body>
 void Guarded(Outcome& outcome, Body body) {
   auto fail = [&](const std::string& message) {
     outcome.results.clear();
+    outcome.handedOver = 0;
     outcome.failure = {message, 0, ""};
   };
   try {
@@ -381,7 +458,7 @@ void SolveInto(const StructureModel& m, Precision precision, const SolveOptions&
   if (precision == Precision::Single) {
     SolveSingle(m, heartbeat, outcome);
   } else {
-    SolveInDouble(m, heartbeat, outcome);
+    SolveInDouble(m, options, outcome);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/fault.h"
@@ -45,6 +46,14 @@ struct SolveOptions {
   // cores the machine leaves idle, else this many.  The results do not depend
   // on it, to the bit.
   int threads = 0;
+  // Given each case's and combination's result of a double-precision solve as it
+  // is made, in the order of the outcome's results, on the thread of the solve,
+  // with the outcome so far (its title, names, diagnosis and factorizations, and
+  // the results kept before): true keeps the result in the outcome, false leaves
+  // it to the caller alone, so that a caller who writes each one out holds no
+  // more than one.  None: every result is kept.  Should the solve fail after
+  // some were given, the outcome is its failure all the same.
+  std::function<bool(const Outcome& head, const NamedResult& result)> onResult;
 };
 
 Outcome SolveModel(const StructureModel& model, Precision precision,

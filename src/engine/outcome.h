@@ -4,6 +4,7 @@
 // the report layer take it as it is.  Plain data.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -116,7 +117,10 @@ struct Outcome {
   // gave none); both empty for a structure file.
   std::vector<std::string> nodeNames, barNames;
   std::vector<NamedResult> results;  // the cases in order, then the combinations
-  Envelope envelope;                 // of a model
+  // Results the solve handed to its caller as it made them and did not keep
+  // (SolveOptions::onResult): they are not in `results`.
+  std::size_t handedOver = 0;
+  Envelope envelope;  // of a model
   // When there are no results: why (a model error's "where: why", or the
   // program's message, with the node of a mechanism).
   SolveFailure failure;
@@ -125,7 +129,7 @@ struct Outcome {
   std::optional<Diagnosis> diagnosis;
   int factorizations = 0;
 
-  bool Solved() const { return !results.empty(); }
+  bool Solved() const { return !results.empty() || handedOver > 0; }
   bool FromFile() const { return source == ModelSource::StructureFile; }
   // Whether the documents name the nodes and bars: a model's do.
   bool Named() const { return !nodeNames.empty(); }

@@ -1,10 +1,12 @@
 #include "engine/stiffness_factor.h"
 
 #include <Eigen/SparseCholesky>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <new>
 
+#include "base/threads.h"
 #include "engine/band_factor.h"
 
 #ifdef TRUSS_CHOLMOD
@@ -164,35 +166,75 @@ Factorization StiffnessFactor::Factorize(const SparseStiffness& matrix, double p
 }
 
 void StiffnessFactor::Solve(std::vector<double>& rhs) const {
+  std::vector<std::vector<double>> one(1);
+  one.front().swap(rhs);
+  Solve(one);
+  rhs.swap(one.front());
+}
+
+void StiffnessFactor::Solve(std::vector<std::vector<double>>& rhs) const {
   const std::vector<int>& position = impl_->position;
   const int size = static_cast<int>(position.size()) - 1;
-  if (size <= 0) return;
-  Eigen::VectorXd b(size);
-  for (int e = 1; e <= size; ++e) b[position[At(e)]] = rhs[At(e)];
+  if (size <= 0 || rhs.empty()) return;
+  const auto columns = static_cast<Eigen::Index>(rhs.size());
   if (impl_->banded) {
-    impl_->band.Solve(b);
-    for (int e = 1; e <= size; ++e) rhs[At(e)] = b[position[At(e)]];
+    // Row by row, each equation's entries of a group of sides together, a group
+    // of four (a vector's worth) to each thread, in a block of its own.
+    constexpr Eigen::Index kGroup = 4;
+    const Eigen::Index groups = (columns + kGroup - 1) / kGroup;
+    std::vector<BandFactor::Block> blocks(static_cast<std::size_t>(groups));
+    const long long work = static_cast<long long>(size) * impl_->band.Band() * columns;
+    const int threads =
+        std::min<int>(static_cast<int>(groups), ThreadsFor(work, kLeastBandSolveUpdates));
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (Eigen::Index g = 0; g < groups; ++g) {
+      const Eigen::Index first = g * kGroup, count = std::min(kGroup, columns - first);
+      BandFactor::Block& b = blocks[static_cast<std::size_t>(g)];
+      b.resize(size, count);
+      for (Eigen::Index c = 0; c < count; ++c) {
+        const std::vector<double>& side = rhs[static_cast<std::size_t>(first + c)];
+        for (int e = 1; e <= size; ++e) b(position[At(e)], c) = side[At(e)];
+      }
+      impl_->band.Solve(b);
+      for (Eigen::Index c = 0; c < count; ++c) {
+        std::vector<double>& side = rhs[static_cast<std::size_t>(first + c)];
+        for (int e = 1; e <= size; ++e) side[At(e)] = b(position[At(e)], c);
+      }
+    }
     return;
   }
+  Eigen::MatrixXd b(size, columns);
+  for (Eigen::Index c = 0; c < columns; ++c) {
+    const std::vector<double>& side = rhs[static_cast<std::size_t>(c)];
+    for (int e = 1; e <= size; ++e) b(position[At(e)], c) = side[At(e)];
+  }
+  auto scatter = [&](const double* x) {
+    for (Eigen::Index c = 0; c < columns; ++c) {
+      std::vector<double>& side = rhs[static_cast<std::size_t>(c)];
+      const double* column = x + c * size;
+      for (int e = 1; e <= size; ++e) side[At(e)] = column[position[At(e)]];
+    }
+  };
 #ifdef TRUSS_CHOLMOD
   if (impl_->supernodal) {
     cholmod_common& common = impl_->common;
     cholmod_dense bDense{};
-    bDense.nrow = bDense.d = bDense.nzmax = At(size);
-    bDense.ncol = 1;
+    bDense.nrow = bDense.d = At(size);
+    bDense.ncol = static_cast<std::size_t>(columns);
+    bDense.nzmax = bDense.nrow * bDense.ncol;
     bDense.x = b.data();
     bDense.xtype = CHOLMOD_REAL;
     bDense.dtype = CHOLMOD_DOUBLE;
     cholmod_dense* x = cholmod_l_solve(CHOLMOD_A, impl_->supernodal, &bDense, &common);
     if (!x) throw std::bad_alloc();
-    const auto* xValues = static_cast<const double*>(x->x);
-    for (int e = 1; e <= size; ++e) rhs[At(e)] = xValues[position[At(e)]];
+    scatter(static_cast<const double*>(x->x));
     cholmod_l_free_dense(&x, &common);
     return;
   }
 #endif
-  const Eigen::VectorXd x = impl_->ldlt.solve(b);
-  for (int e = 1; e <= size; ++e) rhs[At(e)] = x[position[At(e)]];
+  // Eigen's triangular solves go column by column.
+  const Eigen::MatrixXd x = impl_->ldlt.solve(b);
+  scatter(x.data());
 }
 
 RigidityResult CheckRigidity(const BarTable& bars, const NodeTable& nodes,

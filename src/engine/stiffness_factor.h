@@ -46,6 +46,10 @@ class StiffnessFactor {
   // Solves K x = rhs in place after a Rigid factorization; rhs is per equation
   // 0..size (entry 0 unused).
   void Solve(std::vector<double>& rhs) const;
+  // The same for several right-hand sides in one pass over the factor: a band's
+  // and the column by column factor's give each the bits of its solve alone,
+  // the supernodes' those of the block's dense kernels.
+  void Solve(std::vector<std::vector<double>>& rhs) const;
 
  private:
   struct Impl;

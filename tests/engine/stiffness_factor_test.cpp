@@ -122,5 +122,54 @@ TEST(Supernodes, RigidityCheckNamesTheSameEquation) {
   }
 }
 
+// Right-hand sides solved together: a band's (in groups of four and the rest)
+// and the column by column factor's give each side the bits of its solve alone;
+// the supernodes' dense kernels agree to round-off.
+TEST(StiffnessFactor, SidesSolvedTogetherAreSolvedAsAlone) {
+  const TrussTables t = MakeTables(Lattice(2000, 12));
+  const SparseStiffness banded =
+      AssembleSparseStiffness(t.bars, t.nodes, t.numbering, BarStiffness::Magnitude);
+  ASSERT_GE(banded.band, 1) << "not placed as a band";
+  SparseStiffness general = banded;
+  general.band = -1;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> force(-1000, 1000);
+  std::vector<std::vector<double>> sides(9, std::vector<double>(banded.Size() + 1));
+  for (std::vector<double>& side : sides) {
+    for (std::size_t e = 1; e < side.size(); ++e) side[e] = force(random);
+  }
+  struct Kind {
+    const char* name;
+    const SparseStiffness& matrix;
+    int supernodalFrom;
+    bool sameBits;
+  };
+  for (const Kind& kind : {Kind{"band", banded, kNeverSupernodal, true},
+                           Kind{"columns", general, kNeverSupernodal, true},
+                           Kind{"supernodes", general, kAlwaysSupernodal, false}}) {
+    StiffnessFactor factor(kind.supernodalFrom);
+    ASSERT_EQ(factor.Factorize(kind.matrix, kDoublePivotFraction).status,
+              Factorization::Status::Rigid)
+        << kind.name;
+    std::vector<std::vector<double>> together = sides;
+    factor.Solve(together);
+    for (std::size_t k = 0; k < sides.size(); ++k) {
+      std::vector<double> alone = sides[k];
+      factor.Solve(alone);
+      double largest = 0, difference = 0;
+      for (std::size_t e = 1; e < alone.size(); ++e) {
+        largest = std::max(largest, std::abs(alone[e]));
+        difference = std::max(difference, std::abs(alone[e] - together[k][e]));
+      }
+      if (kind.sameBits) {
+        EXPECT_EQ(difference, 0) << kind.name << ", side " << k;
+      } else {
+        EXPECT_LE(difference, 1e-12 * largest) << kind.name << ", side " << k;
+      }
+      EXPECT_GT(largest, 0) << kind.name << ", side " << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace truss::testing

@@ -807,18 +807,27 @@ TEST(TrussSolveMemory, TooLittleMemoryIsToldWhereverItRunsOut) {
   const std::string file = Write(dir / "lattice.kce", StructureFileFor(Lattice(250, 25)));
   const std::string program = (fs::path(TRUSS_BINARY_DIR) / "truss-solve").string();
   int failed = 0, solved = 0;
-  // Steps of 1 MB from too little to more than enough (below 28 MB the
-  // program's libraries, the sparse factorization's BLAS and LAPACK among them,
-  // do not load): some limit falls in each phase of the run, the document held
-  // for the output file among them.
-  for (int megabytes = 28; megabytes <= 76; ++megabytes) {
+  auto limited = [&program](int megabytes, const std::string& arguments) {
+    return "ulimit -v " + std::to_string(megabytes * 1024) + "; OMP_NUM_THREADS=1 exec " +
+           ShellQuoted(program) + " " + arguments;
+  };
+  // The least address space in which the program's libraries load (the sparse
+  // factorization's BLAS and LAPACK among them, whichever the machine has):
+  // below it a run cannot start at all.
+  int least = 16;
+  for (; least < 256; least += 2) {
+    if (RunTool("/bin/sh", {"-c", limited(least, "--version")}, dir, "version").status == 0) break;
+  }
+  ASSERT_LT(least, 256) << "the program does not start in 256 MB";
+  // Steps of 1 MB from there to more than enough: some limit falls in each
+  // phase of the run, the document held for the output file among them.
+  for (int megabytes = least; megabytes <= least + 48; ++megabytes) {
     for (const char* format : {"json", "csv"}) {
       SCOPED_TRACE(std::to_string(megabytes) + " MB, " + format);
       const std::string output = (dir / ("out-" + std::to_string(megabytes))).string();
-      const std::string script = "ulimit -v " + std::to_string(megabytes * 1024) +
-                                 "; OMP_NUM_THREADS=1 exec " + ShellQuoted(program) + " --format " +
-                                 format + " --output " + ShellQuoted(output) + " " +
-                                 ShellQuoted(file);
+      const std::string script =
+          limited(megabytes, std::string("--format ") + format + " --output " +
+                                 ShellQuoted(output) + " " + ShellQuoted(file));
       const ToolRun run =
           RunTool("/bin/sh", {"-c", script}, dir, std::to_string(megabytes) + format);
       ASSERT_NE(run.status, -1) << "stopped by a signal: " << run.err.substr(0, 400);
