@@ -300,6 +300,23 @@ class SignalsHeldBack {
   bool held_ = false;
 };
 
+// The owner and mode of the file `r` replaces given to the new file `fd`: the
+// owner first (which may clear mode bits), then the mode.  An owner the process
+// may not give (only the superuser gives files away) is let go; the group is
+// kept when the process belongs to it.  The new file's own owner and group: in
+// a folder whose set-group-ID bit is set it takes the folder's group, not the
+// process's.
+void TakeOwnerAndMode(int fd, const Replaced& r) {
+  struct stat fresh {};
+  const bool known = ::fstat(fd, &fresh) == 0;
+  if (!known || r.old.st_uid != fresh.st_uid || r.old.st_gid != fresh.st_gid) {
+    const bool ownerKept = ::fchown(fd, r.old.st_uid, r.old.st_gid) == 0 ||
+                           ::fchown(fd, static_cast<uid_t>(-1), r.old.st_gid) == 0;
+    static_cast<void>(ownerKept);
+  }
+  if (::fchmod(fd, r.old.st_mode & 0777) != 0) FailWrite(errno);
+}
+
 // The files of a set on their way into place: each one's new content in a
 // temporary file beside the file it replaces.  A temporary file not renamed
 // into place when the set is given up is removed.
@@ -327,21 +344,7 @@ class StagedFiles {
     FileDescriptor file(CreateTemporary(r.target, r.exists ? 0600 : 0666, made));
     if (file.Get() < 0) FailWrite(errno);
     staged.temporary.swap(made);
-    if (r.exists) {
-      // The owner first (which may clear mode bits), then the mode.  An owner the
-      // process may not give (only the superuser gives files away) is let go; the
-      // group is kept when the process belongs to it.
-      // The temporary file's own owner and group: in a folder whose set-group-ID
-      // bit is set it takes the folder's group, not the process's.
-      struct stat fresh {};
-      const bool known = ::fstat(file.Get(), &fresh) == 0;
-      if (!known || r.old.st_uid != fresh.st_uid || r.old.st_gid != fresh.st_gid) {
-        const bool ownerKept = ::fchown(file.Get(), r.old.st_uid, r.old.st_gid) == 0 ||
-                               ::fchown(file.Get(), static_cast<uid_t>(-1), r.old.st_gid) == 0;
-        static_cast<void>(ownerKept);
-      }
-      if (::fchmod(file.Get(), r.old.st_mode & 0777) != 0) FailWrite(errno);
-    }
+    if (r.exists) TakeOwnerAndMode(file.Get(), r);
     if (const int error = WriteAll(file.Get(), content); error != 0) FailWrite(error);
     if (::fsync(file.Get()) != 0) FailWrite(errno);
     if (file.Close() != 0) FailWrite(errno);
@@ -426,6 +429,78 @@ void WriteFilesSafely(const std::vector<FileToWrite>& files) {
     ForFile(f->path, [&] { staged.Stage(f->path, f->content); });
   }
   staged.PutInPlace(named);
+}
+
+std::unique_ptr<FileInPieces> FileInPieces::Open(const std::filesystem::path& path) {
+  if (path.empty() || !path.has_filename() || IsDevice(path)) return nullptr;
+  // The unnamed file is linked into place through its name in /proc.
+  if (::access("/proc/self/fd", X_OK) != 0) return nullptr;
+  Replaced r;
+  try {
+    r = CheckedReplace(path);
+  } catch (const WriteFault&) {
+    return nullptr;  // told by the whole write that follows
+  }
+  const int fd =
+      ::open(FolderOf(r.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, r.exists ? 0600 : 0666);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<FileInPieces> file(new FileInPieces(fd, r.target));
+  if (r.exists) {
+    try {
+      TakeOwnerAndMode(fd, r);
+    } catch (const WriteFault&) {
+      return nullptr;
+    }
+  }
+  return file;
+}
+
+FileInPieces::~FileInPieces() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void FileInPieces::Append(std::string_view piece) {
+  if (error_ != 0) return;
+  error_ = WriteAll(fd_, piece);
+  if (error_ == 0) size_ += piece.size();
+}
+
+void FileInPieces::Truncate(std::uint64_t size) {
+  if (error_ != 0 || size >= size_) return;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 ||
+      ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+    error_ = errno;
+    return;
+  }
+  size_ = size;
+}
+
+void FileInPieces::Commit() {
+  if (error_ != 0) FailWrite(error_);
+  if (::fsync(fd_) != 0) FailWrite(errno);
+  EndIdleThreads();
+  const SignalsHeldBack held;
+  // A name for the file beside the one it replaces, then the rename over it.
+  std::filesystem::path temporary;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  constexpr int kAttempts = 100;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+    temporary =
+        target_.parent_path() / (target_.filename().string() + ".tmp" + std::to_string(::getpid()) +
+                                 "-" + std::to_string(attempt));
+    error = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0
+                ? 0
+                : errno;
+  }
+  if (error != 0) FailWrite(error);
+  if (::rename(temporary.c_str(), target_.c_str()) != 0) {
+    error = errno;
+    ::unlink(temporary.c_str());
+    FailWrite(error);
+  }
+  FileDescriptor folder(::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Get() >= 0) ::fsync(folder.Get());
 }
 
 }  // namespace truss

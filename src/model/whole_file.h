@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -116,5 +118,40 @@ struct FileToWrite {
 // beside the file, which no check foresees, leaves the files renamed before it
 // new.)
 void WriteFilesSafely(const std::vector<FileToWrite>& files);
+
+// A file made piece by piece and put in place whole at the end, as
+// WriteFileSafely puts its content (the same checks, the same owner and mode of
+// a file replaced), for content too large to hold: the pieces go into an unnamed
+// file in the folder of the file replaced, which the system removes itself
+// should the process end first, so that no signal needs holding back while it
+// is written.  Put in place by Commit, with the signals held back over the
+// naming and the rename alone.  Dropped unnamed when not committed.
+class FileInPieces {
+ public:
+  // Nothing for a device or a pipe, for a file the checks refuse, and where the
+  // folder's file system makes no unnamed files: the content is then for
+  // WriteFileSafely, which tells what is wrong.
+  static std::unique_ptr<FileInPieces> Open(const std::filesystem::path& path);
+  ~FileInPieces();
+  FileInPieces(const FileInPieces&) = delete;
+  FileInPieces& operator=(const FileInPieces&) = delete;
+
+  // A write that fails is kept to be told by Commit; the pieces after it are
+  // dropped.
+  void Append(std::string_view piece);
+  std::uint64_t Size() const { return size_; }
+  // What was appended from `size` on is taken back.
+  void Truncate(std::uint64_t size);
+  // Flushed and put in place; WriteFault when it cannot be (a write before that
+  // failed among the reasons).
+  void Commit();
+
+ private:
+  FileInPieces(int fd, std::filesystem::path target) : fd_(fd), target_(std::move(target)) {}
+  int fd_;
+  std::filesystem::path target_;  // the file replaced, links followed
+  std::uint64_t size_ = 0;
+  int error_ = 0;  // of the first write that failed
+};
 
 }  // namespace truss

@@ -21,25 +21,48 @@ class CsvWriter : public Writer {
         caseColumn_(context.settings.anyModel && context.settings.caseName.empty()),
         nameColumn_(context.settings.anyModel) {}
 
+  bool TakesResults() const override { return true; }
+
+  void Result(const Outcome& head, const NamedResult& result, const std::string& file) override {
+    if (!streamed_) {
+      streamed_ = true;
+      nodeRowsBefore_ = nodeRows_.size();
+      barRowsBefore_ = barRows_.size();
+    }
+    AddRows(head, result, file);
+  }
+
   bool Add(const Outcome& outcome, const std::string& file) override {
+    if (streamed_) {
+      streamed_ = false;
+      // A model's rows as they were made, none when its solve failed after all.
+      if (!outcome.Solved()) {
+        nodeRows_.resize(nodeRowsBefore_);
+        barRows_.resize(barRowsBefore_);
+      }
+    }
     if (!outcome.Solved()) return true;
     const WriterSettings& settings = context_.settings;
     std::vector<std::string> leading;
     if (settings.several) leading.push_back(file);
     Outcome narrowed;
     const Outcome& shown = Chosen(outcome, settings.caseName, narrowed);
-    for (const NamedResult& r : shown.results) {
-      // Every case and combination, named in a column of their own.
-      std::vector<std::string> fields = leading;
-      if (caseColumn_) fields.push_back(r.name);
-      nodeRows_ += CsvRows(CsvTable::Nodes, r.report, settings.units, fields, &shown, nameColumn_);
-      barRows_ += CsvRows(CsvTable::Bars, r.report, settings.units, fields, &shown, nameColumn_);
-    }
+    for (const NamedResult& r : shown.results) AddRows(shown, r, file);
     if (shown.shape == OutcomeShape::Cases) {
       envelopeBars_ += EnvelopeCsvRows(CsvTable::Bars, shown, settings.units, leading);
       envelopeNodes_ += EnvelopeCsvRows(CsvTable::Nodes, shown, settings.units, leading);
     }
     return true;
+  }
+
+  // Every case and combination, named in a column of their own.
+  void AddRows(const Outcome& shown, const NamedResult& r, const std::string& file) {
+    const WriterSettings& settings = context_.settings;
+    std::vector<std::string> fields;
+    if (settings.several) fields.push_back(file);
+    if (caseColumn_) fields.push_back(r.name);
+    nodeRows_ += CsvRows(CsvTable::Nodes, r.report, settings.units, fields, &shown, nameColumn_);
+    barRows_ += CsvRows(CsvTable::Bars, r.report, settings.units, fields, &shown, nameColumn_);
   }
 
   bool Finish() override {
@@ -89,6 +112,9 @@ class CsvWriter : public Writer {
   WriterContext context_;
   bool caseColumn_, nameColumn_;
   std::string nodeRows_, barRows_, envelopeBars_, envelopeNodes_;
+  // An input's rows are being made as its results come, after these lengths.
+  bool streamed_ = false;
+  std::size_t nodeRowsBefore_ = 0, barRowsBefore_ = 0;
 };
 
 }  // namespace

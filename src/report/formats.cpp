@@ -77,11 +77,65 @@ const OutputFormat* FindFormat(std::string_view name) {
   return nullptr;
 }
 
+Destination::Destination(std::ostream& out, std::string file) : out_(out), file_(std::move(file)) {}
+
+Destination::~Destination() = default;
+
+void Destination::Open() {
+  if (opened_ || file_.empty()) return;
+  opened_ = true;
+  pieces_ = FileInPieces::Open(file_);
+}
+
+std::uint64_t Destination::Size() const {
+  return pieces_ ? pieces_->Size() : text_.size();
+}
+
 void Destination::operator()(std::string_view piece) {
-  if (toFile_) {
+  Open();
+  if (pieces_) {
+    pieces_->Append(piece);
+  } else if (!file_.empty() || held_) {
     text_ += piece;
   } else {
     out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  }
+}
+
+void Destination::Hold() {
+  Open();
+  if (!held_) held_ = Size();
+}
+
+void Destination::Release() {
+  if (!held_) return;
+  if (file_.empty()) {
+    const auto from = static_cast<std::size_t>(*held_);
+    out_.write(text_.data() + from, static_cast<std::streamsize>(text_.size() - from));
+    text_.resize(from);
+  }
+  held_.reset();
+}
+
+void Destination::Drop() {
+  if (!held_) return;
+  if (pieces_) {
+    pieces_->Truncate(*held_);
+  } else {
+    text_.resize(static_cast<std::size_t>(*held_));
+  }
+  held_.reset();
+}
+
+bool Destination::Finish(bool broken, std::ostream& err) {
+  if (file_.empty() || broken || Size() == 0) return true;
+  if (!pieces_) return WriteOutput(file_, text_, err);
+  try {
+    pieces_->Commit();
+    return true;
+  } catch (const WriteFault& fault) {
+    err << "cannot write " << file_ << ": " << fault.what() << " (" << fault.Reason() << ")\n";
+    return false;
   }
 }
 

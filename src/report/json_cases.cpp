@@ -84,43 +84,50 @@ std::string EnvelopeJson(const Outcome& outcome) {
 
 }  // namespace
 
-void WriteCasesJson(const Outcome& outcome, const TextSink& sink, std::string out,
-                    const char* end) {
-  const SolveReport& first = outcome.results.front().report;
-  AppendMember(out, "precision",
-               std::string(first.precision == Precision::Single ? "single" : "double"));
-  out += ",\"units\":{\"force\":\"N\",\"length\":\"m\",\"pressure\":\"Pa\"},";
-  if (!outcome.title.empty()) {
-    AppendMember(out, "title", outcome.title);
-    out += ',';
+void CasesJson::Result(const Outcome& head, const NamedResult& r) {
+  if (!started_) {
+    started_ = true;
+    std::string out = std::move(opening_);
+    AppendMember(out, "precision",
+                 std::string(r.report.precision == Precision::Single ? "single" : "double"));
+    out += ",\"units\":{\"force\":\"N\",\"length\":\"m\",\"pressure\":\"Pa\"},";
+    if (!head.title.empty()) {
+      AppendMember(out, "title", head.title);
+      out += ',';
+    }
+    out += "\"dofCount\":" + std::to_string(r.report.dofCount);
+    out += ",\"factorizations\":" + std::to_string(head.factorizations);
+    if (r.report.accuracy) {
+      out += ',';
+      AppendMember(out, "accuracy", *r.report.accuracy);
+    }
+    out += ",\"cases\":[";
+    sink_(out);
   }
-  out += "\"dofCount\":" + std::to_string(first.dofCount);
-  out += ",\"factorizations\":" + std::to_string(outcome.factorizations);
-  if (first.accuracy) {
-    out += ',';
-    AppendMember(out, "accuracy", *first.accuracy);
+  if (r.combination && !combinations_) {
+    // The cases come first, then the combinations.
+    combinations_ = true;
+    any_ = false;
+    sink_("],\"combinations\":[");
   }
-  out += ",\"cases\":[";
-  sink(out);
-  bool any = false;
-  for (const NamedResult& r : outcome.results) {
-    if (r.combination) continue;
-    if (any) sink(",");
-    any = true;
-    WriteResult(r, outcome, sink);
-  }
-  sink("],\"combinations\":[");
-  any = false;
-  for (const NamedResult& r : outcome.results) {
-    if (!r.combination) continue;
-    if (any) sink(",");
-    any = true;
-    WriteResult(r, outcome, sink);
-  }
-  out = "],\"envelope\":" + EnvelopeJson(outcome);
+  if (any_) sink_(",");
+  any_ = true;
+  WriteResult(r, head, sink_);
+}
+
+void CasesJson::Finish(const Outcome& outcome, const char* end) {
+  std::string out = combinations_ ? "]" : "],\"combinations\":[]";
+  out += ",\"envelope\":" + EnvelopeJson(outcome);
   if (outcome.diagnosis) out += "," + DiagnosisMembers(*outcome.diagnosis);
   out += end;
-  sink(out);
+  sink_(out);
+}
+
+void WriteCasesJson(const Outcome& outcome, const TextSink& sink, std::string out,
+                    const char* end) {
+  CasesJson document(sink, std::move(out));
+  for (const NamedResult& r : outcome.results) document.Result(outcome, r);
+  document.Finish(outcome, end);
 }
 
 }  // namespace truss

@@ -315,14 +315,23 @@ std::string JsonString(const std::string& text) {
   return nlohmann::json(text).dump();
 }
 
-void WriteJson(const Outcome& outcome, const TextSink& sink, const std::string& file) {
+std::string JsonOpening(const std::string& file) {
   std::string out = "{";
   if (!file.empty()) {
     AppendMember(out, "file", file);
     out += ',';
   }
   out += "\"version\":" + std::to_string(kJsonDocumentVersion) + ",";
-  const char* end = file.empty() ? "}\n" : "}";
+  return out;
+}
+
+const char* JsonEnd(const std::string& file) {
+  return file.empty() ? "}\n" : "}";
+}
+
+void WriteJson(const Outcome& outcome, const TextSink& sink, const std::string& file) {
+  std::string out = JsonOpening(file);
+  const char* end = JsonEnd(file);
   if (!outcome.Solved()) {
     FailureJson(out, outcome);
     sink(out + end);

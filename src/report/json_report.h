@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/outcome.h"
 
@@ -44,5 +45,29 @@ std::string JsonString(const std::string& text);
 
 // A model's document after its opening members in `out` (json_cases.cpp).
 void WriteCasesJson(const Outcome& outcome, const TextSink& sink, std::string out, const char* end);
+
+// The same made as the results come: from a solve that hands each one over as
+// it is made (the cases in order, then the combinations), then the rest from
+// the outcome at the end, which need not hold them.
+class CasesJson {
+ public:
+  // `opening`: the document's opening members, as WriteJson makes them.
+  CasesJson(TextSink sink, std::string opening)
+      : sink_(std::move(sink)), opening_(std::move(opening)) {}
+  // The next result, of the outcome so far.
+  void Result(const Outcome& head, const NamedResult& r);
+  // After the last result (at least one); `end` closes the document.
+  void Finish(const Outcome& outcome, const char* end);
+
+ private:
+  TextSink sink_;
+  std::string opening_;
+  bool started_ = false, combinations_ = false, any_ = false;
+};
+
+// The opening members of an outcome's document ("{", the file's name when
+// `file` is not empty, the version), and what closes it.
+std::string JsonOpening(const std::string& file);
+const char* JsonEnd(const std::string& file);
 
 }  // namespace truss

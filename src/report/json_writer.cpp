@@ -1,4 +1,7 @@
-// The JSON format: one document, or a list of one for each input.
+// The JSON format: one document, or a list of one for each input.  A model's
+// results are written as its solve makes them.
+
+#include <optional>
 
 #include "report/json_report.h"
 #include "report/writer.h"
@@ -13,20 +16,45 @@ class JsonWriter : public Writer {
     if (context_.settings.several) context_.destination("[");
   }
 
+  bool TakesResults() const override { return true; }
+
+  void Result(const Outcome& head, const NamedResult& result, const std::string& file) override {
+    if (!cases_) {
+      context_.destination.Hold();
+      Separate();
+      Destination& destination = context_.destination;
+      cases_.emplace([&destination](std::string_view piece) { destination(piece); },
+                     JsonOpening(Named(file)));
+    }
+    cases_->Result(head, result);
+  }
+
   bool Add(const Outcome& outcome, const std::string& file) override {
+    Destination& destination = context_.destination;
+    if (cases_) {
+      // A model's results as they were made: the rest of its document, or,
+      // when its solve failed after all, its failure instead.
+      std::optional<CasesJson> streamed = std::move(cases_);
+      cases_.reset();
+      if (outcome.Solved()) {
+        streamed->Finish(outcome, JsonEnd(Named(file)));
+        destination.Release();
+        return true;
+      }
+      destination.Drop();
+      --count_;
+    }
     // A model that cannot be read has nothing to show; a failed solve is told
     // in a document of its own.
     if (!outcome.Solved() && outcome.modelError) return true;
-    const bool several = context_.settings.several;
-    if (several) context_.destination(count_++ > 0 ? ",\n" : "\n");
-    Destination& destination = context_.destination;
+    Separate();
     const TextSink sink = [&destination](std::string_view piece) { destination(piece); };
     if (!outcome.Solved()) {
-      WriteJson(outcome, sink, several ? file : "");
+      WriteJson(outcome, sink, Named(file));
       return true;
     }
     Outcome narrowed;
-    WriteJson(Chosen(outcome, context_.settings.caseName, narrowed), sink, several ? file : "");
+    WriteJson(Chosen(outcome, context_.settings.caseName, narrowed), sink, Named(file));
     return true;
   }
 
@@ -36,8 +64,16 @@ class JsonWriter : public Writer {
   }
 
  private:
+  // Each document of a list after the one before.
+  void Separate() {
+    if (context_.settings.several) context_.destination(count_++ > 0 ? ",\n" : "\n");
+  }
+  // The file's name in its document, in a list of several.
+  std::string Named(const std::string& file) const { return context_.settings.several ? file : ""; }
+
   WriterContext context_;
   int count_ = 0;
+  std::optional<CasesJson> cases_;  // the document of the results so far
 };
 
 }  // namespace

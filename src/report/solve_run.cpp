@@ -11,6 +11,7 @@
 #include "model/model_json.h"
 #include "model/whole_file.h"
 #include "report/solve_report.h"
+#include "report/writer.h"
 
 namespace truss {
 
@@ -44,10 +45,27 @@ bool IsModel(const SolveRequest& request, const std::string& file) {
   return request.modelInput || HasExtension(file, ".json");
 }
 
-Outcome Solved(const SolveRequest& request, const std::string& file, std::istream& in) {
+// The outcome of one input.  A model's results go to `writer` as they are made
+// when it takes them (and every one is shown), so that none is held beyond
+// what the writer makes of it.
+Outcome Solved(const SolveRequest& request, const std::string& file, std::istream& in,
+               Writer& writer) {
   const InputKind kind = IsModel(request, file) ? InputKind::Json : InputKind::StructureFile;
   SolveOptions options;
   options.threads = request.threads;
+  if (!request.caseName.empty()) {
+    // Of a model whose one result is shown, that one is kept (with any other
+    // of its name, as the writers look it up), the rest only enveloped.
+    options.onResult = [&request](const Outcome&, const NamedResult& r) {
+      return r.name == request.caseName;
+    };
+  } else if (writer.TakesResults()) {
+    options.onResult = [&writer, &file](const Outcome& head, const NamedResult& r) {
+      if (head.shape != OutcomeShape::Cases) return true;
+      writer.Result(head, r, file);
+      return false;
+    };
+  }
   if (file != "-") return SolveInputFile(file, kind, request.precision, options);
   std::string text;
   try {
@@ -85,8 +103,7 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
     return kFailed;
   }
   const bool several = request.files.size() > 1;
-  const bool toFile = !request.output.empty();
-  Destination destination(out, toFile);
+  Destination destination(out, request.output);
   bool anyFailed = false;
   bool broken = false;  // a writer stopped in the middle of its document
   if (format->make == nullptr) {
@@ -105,7 +122,7 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
     const WriterContext context{settings, destination, err};
     const std::unique_ptr<Writer> writer = format->make(context);
     for (const std::string& file : request.files) {
-      const Outcome outcome = Solved(request, file, in);
+      const Outcome outcome = Solved(request, file, in, *writer);
       if (!outcome.Solved()) {
         anyFailed = true;
         err << NamedLines(FailureLines(outcome), file, several);
@@ -137,13 +154,11 @@ int RunSolve(const SolveRequest& request, std::istream& in, std::ostream& out, s
   }
   bool written = true;
   // A document a writer could not finish goes to no output file.
-  if (toFile && !broken && !destination.Text().empty()) {
-    try {
-      written = WriteOutput(request.output, destination.Text(), err);
-    } catch (const std::bad_alloc&) {
-      err << "Out of memory\n";
-      written = false;
-    }
+  try {
+    written = destination.Finish(broken, err);
+  } catch (const std::bad_alloc&) {
+    err << "Out of memory\n";
+    written = false;
   }
   out.flush();
   if (!out) {

@@ -57,26 +57,29 @@ std::string EnvelopeText(const Outcome& outcome, const Units& units) {
   return out.str();
 }
 
+std::string ResultTableText(const NamedResult& r, const Outcome& outcome, const Units& units) {
+  std::string heading = (r.combination ? "Combination " : "Case ") + r.name;
+  if (r.combination) {
+    heading += " =";
+    for (std::size_t k = 0; k < r.factors.size(); ++k) {
+      char factor[32];
+      std::snprintf(factor, sizeof factor, "%s%g %s", k > 0 ? " + " : " ", r.factors[k].second,
+                    r.factors[k].first.c_str());
+      heading += factor;
+    }
+  }
+  std::string text = heading + "\n" + std::string(heading.size(), '=') + "\n\n";
+  AppendTableText(text, r.report, *outcome.diagnosis, units, &outcome);
+  text += '\n';
+  return text;
+}
+
 std::string OutcomeTableText(const Outcome& outcome, const Units& units) {
   if (outcome.shape == OutcomeShape::Structure) {
     return TableText(outcome.results.front().report, *outcome.diagnosis, units, &outcome);
   }
   std::string text;
-  for (const NamedResult& r : outcome.results) {
-    std::string heading = (r.combination ? "Combination " : "Case ") + r.name;
-    if (r.combination) {
-      heading += " =";
-      for (std::size_t k = 0; k < r.factors.size(); ++k) {
-        char factor[32];
-        std::snprintf(factor, sizeof factor, "%s%g %s", k > 0 ? " + " : " ", r.factors[k].second,
-                      r.factors[k].first.c_str());
-        heading += factor;
-      }
-    }
-    text += heading + "\n" + std::string(heading.size(), '=') + "\n\n";
-    AppendTableText(text, r.report, *outcome.diagnosis, units, &outcome);
-    text += '\n';
-  }
+  for (const NamedResult& r : outcome.results) text += ResultTableText(r, outcome, units);
   return text + EnvelopeText(outcome, units);
 }
 

@@ -24,6 +24,9 @@ void AppendTableText(std::string& out, const SolveReport& report, const Diagnosi
 // The whole outcome as its shape shows it: a structure's one table, or a
 // model's cases and combinations each under its heading, then the envelopes.
 std::string OutcomeTableText(const Outcome& outcome, const Units& units);
+// Of a model's tables those of one result under its heading (a writer's, of a
+// solve that hands them over one by one; the envelopes come after the last).
+std::string ResultTableText(const NamedResult& r, const Outcome& outcome, const Units& units);
 
 // A model's envelope tables alone (table_cases.cpp).
 std::string EnvelopeText(const Outcome& outcome, const Units& units);

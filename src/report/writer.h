@@ -4,6 +4,8 @@
 // and one line in the table (formats.cpp).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -17,19 +19,41 @@
 namespace truss {
 
 struct FileToWrite;
+class FileInPieces;
 
-// Where the results go: standard output as they are made, or a text written to
-// the output file at the end.
+// Where the results go: standard output as they are made, or the output file,
+// put in place whole once everything is written (its pieces go to the file as
+// they come, where the system lets a file be made unnamed first, else they are
+// held and written at the end).  What a writer writes of one input while its
+// solve goes on is held back until the solve is done: kept if it succeeds,
+// dropped if not (its failure told instead); to standard output it goes then.
 class Destination {
  public:
-  Destination(std::ostream& out, bool toFile) : out_(out), toFile_(toFile) {}
+  // `file` empty: standard output.
+  Destination(std::ostream& out, std::string file);
+  ~Destination();
+  Destination(const Destination&) = delete;
+  Destination& operator=(const Destination&) = delete;
   void operator()(std::string_view piece);
-  const std::string& Text() const { return text_; }
+  // From here on the pieces are held (no-op when they already are).
+  void Hold();
+  // The pieces held go out, or are forgotten.
+  void Release();
+  void Drop();
+  // The output file put in place if anything was written to it (false, with
+  // the reason on `err`, when it cannot be); a writer that stopped in the
+  // middle of its document (`broken`) leaves the file as it was.
+  bool Finish(bool broken, std::ostream& err);
 
  private:
+  void Open();
+  std::uint64_t Size() const;
   std::ostream& out_;
-  bool toFile_;
+  std::string file_;
   std::string text_;
+  std::unique_ptr<FileInPieces> pieces_;
+  bool opened_ = false;
+  std::optional<std::uint64_t> held_;  // where the held pieces start
 };
 
 // What a writer is asked for, from the command line.
@@ -67,6 +91,13 @@ class Writer {
   virtual bool Add(const Outcome& outcome, const std::string& file) = 0;
   // After the last input; false when the results could not be written out.
   virtual bool Finish() { return true; }
+  // Whether the writer takes a model's results one by one as its solve makes
+  // them (Result); the outcome Add is then given holds none of them.
+  virtual bool TakesResults() const { return false; }
+  // One result of the input `file` as its solve makes it, with the outcome so
+  // far; before that input's Add.
+  virtual void Result(const Outcome& /*head*/, const NamedResult& /*result*/,
+                      const std::string& /*file*/) {}
 };
 
 struct OutputFormat {
