@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,42 @@ TEST(WholeFile, ASignalDuringTheWriteActsOnceNoTemporaryIsLeft) {
   }
   ::sigaction(SIGXFSZ, &previous, nullptr);
   ::close(watch);
+}
+
+// A file made in pieces: nothing of it shows in its folder until it is put in
+// place, what was taken back is not in it, the file it replaces keeps its mode,
+// and one given up leaves the old file and nothing else.  A device is not for
+// it.
+TEST(FileInPieces, ShowsOnlyWholeAndReplacesAsAWholeWrite) {
+  const TestFolder dir("file_in_pieces");
+  const fs::path path = dir / "out.json";
+  Put(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const std::vector<std::string> before = Tree(dir);
+  {
+    std::unique_ptr<FileInPieces> given = FileInPieces::Open(path);
+    ASSERT_NE(given, nullptr) << "this machine's /tmp makes no unnamed files";
+    given->Append("dropped");
+    EXPECT_EQ(Tree(dir), before);
+  }
+  EXPECT_EQ(Get(path), "old");
+  EXPECT_EQ(Tree(dir), before);
+
+  std::unique_ptr<FileInPieces> file = FileInPieces::Open(path);
+  ASSERT_NE(file, nullptr);
+  file->Append("{\"cases\":[");
+  const std::uint64_t mark = file->Size();
+  file->Append("{\"name\":\"failed\"}");
+  file->Truncate(mark);
+  file->Append("]}");
+  EXPECT_EQ(Tree(dir), before);
+  EXPECT_EQ(Get(path), "old");
+  file->Commit();
+  EXPECT_EQ(Get(path), "{\"cases\":[]}");
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(Tree(dir), before);
+
+  EXPECT_EQ(FileInPieces::Open("/dev/null"), nullptr);
 }
 
 TEST(WholeFile, AFileTooLargeIsToldWithItsLimit) {

@@ -445,6 +445,59 @@ TEST(TrussSolveErrors, AFullDiskIsAnErrorWithAMessage) {
   }
 }
 
+// A model's results go out as its solve makes them; one whose solve fails after
+// its first case was written leaves its failure alone, in the place of its
+// document among the others', to standard output and to an output file alike.
+TEST(TrussSolveFiles, AModelFailingAfterItsFirstCaseLeavesOnlyItsFailure) {
+  const TestFolder dir("truss_solve_streamed");
+  const std::string model = R"({"defaults": {"E": 2.1e11, "A": 0.001},
+    "nodes": [{"name": "A", "x": 0, "y": 0, "fix": "xy"}, {"name": "B", "x": 4, "y": 0, "fix": "y"},
+              {"name": "C", "x": 2, "y": 2}],
+    "bars": [{"from": "A", "to": "B"}, {"from": "B", "to": "C"}, {"from": "C", "to": "A"}],
+    "loadCases": [{"name": "small", "loads": [{"node": "C", "y": -1000}]},
+                  {"name": "wind", "loads": [{"node": "C", "x": XLOAD}]}],
+    "combinations": [{"name": "ULS", "factors": {"small": 1.35, "wind": 1.5}}]})";
+  auto with = [&model](const std::string& load, const std::string& modulus) {
+    std::string text = model;
+    text.replace(text.find("XLOAD"), 5, load);
+    text.replace(text.find("2.1e11"), 6, modulus);
+    return text;
+  };
+  const std::string good = Write(dir / "good.json", with("500", "2.1e11"));
+  // Its second case's displacements overflow.
+  const std::string bad = Write(dir / "bad.json", with("1e300", "1e-30"));
+  for (const char* format : {"json", "table", "csv"}) {
+    SCOPED_TRACE(format);
+    const ToolRun out = Solve({"--format", format, good, bad, good});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_NE(out.err.find("bad.json: Overflow"), std::string::npos) << out.err;
+    if (std::string(format) == "json") {
+      const nlohmann::json list = nlohmann::json::parse(out.out);
+      ASSERT_EQ(list.size(), 3u) << out.out;
+      EXPECT_EQ(list[0]["cases"].size(), 2u);
+      EXPECT_EQ(list[1]["error"], "Overflow");
+      EXPECT_FALSE(list[1].contains("cases"));
+      EXPECT_EQ(list[2], list[0]);
+    } else if (std::string(format) == "table") {
+      // The bad model's part, from its name to the next model's.
+      const std::size_t from = out.out.find("bad.json\n");
+      ASSERT_NE(from, std::string::npos) << out.out;
+      const std::string part = out.out.substr(from, out.out.find("good.json\n", from) - from);
+      EXPECT_NE(part.find("\nOverflow\n"), std::string::npos) << part;
+      EXPECT_EQ(part.find("Case "), std::string::npos) << part;
+    } else {
+      // Three results of each good model, none of the bad one.
+      EXPECT_EQ(out.out.find("bad.json"), std::string::npos) << out.out;
+    }
+    if (std::string(format) == "csv") continue;
+    const fs::path file = dir / (std::string("out.") + format);
+    const ToolRun written = Solve({"--format", format, "--output", file.string(), good, bad, good});
+    EXPECT_EQ(written.status, 1);
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(ReadFile(file), out.out);
+  }
+}
+
 // The rank of a symmetric matrix by Gaussian elimination with full pivoting,
 // entries below 1E-9 of the largest counted as zero.
 int Rank(std::vector<std::vector<double>> m) {
