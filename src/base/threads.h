@@ -31,6 +31,11 @@ inline constexpr long long kLeastSweepUpdates = 1 << 18;
 //   the cases go one after another, each one's loops over the bars on the
 //   threads.
 inline constexpr long long kLeastCaseBars = 1 << 16;
+// - A report's rows of nodes and bars, filled from a solve's results, checked
+//   finite and taken into the envelope (nodes and bars): the few loads and
+//   stores of each row pay for the threads from as many rows as the bar forces'
+//   loops take.
+inline constexpr long long kLeastReportItems = 1 << 14;
 // - The band's solve of several right-hand sides, a group of eight to a thread
 //   (equations times the band's width times the sides).
 inline constexpr long long kLeastBandSolveUpdates = 1 << 20;

@@ -143,11 +143,18 @@ NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
   std::vector<std::array<double, 4>> ends(slots);
   ForEachBar(bars, nodes, numbering, written, ux, uy, made,
              [&](int bar, const DoubleBar& element, const double e[4]) {
+               // The element stiffness times the element displacements, each
+               // row's terms added in order from 0, as sum_b ElementStiffness(a, b)
+               // * e[b] adds them: the terms (k d_a) d_b of end 2's rows are those
+               // of end 1's with the other sign, and so, rounded alike, are their
+               // sums.
+               const double kc = element.k * element.cosine, ks = element.k * element.sine;
+               const double kcc = kc * element.cosine, kcs = kc * element.sine;
+               const double ksc = ks * element.cosine, kss = ks * element.sine;
+               const double x = 0.0 + kcc * e[0] + kcs * e[1] - kcc * e[2] - kcs * e[3];
+               const double y = 0.0 + ksc * e[0] + kss * e[1] - ksc * e[2] - kss * e[3];
                std::array<double, 4>& end = ends[At(bar)];
-               end = {0, 0, 0, 0};
-               for (int a = 0; a < 4; ++a) {
-                 for (int b = 0; b < 4; ++b) end[At(a)] += ElementStiffness(element, a, b) * e[b];
-               }
+               end = {x, y, -x, -y};
                if (const double free = StrainOf(strain, bar); free != 0) {
                  // The free strain's force k * strain * L pulls the ends apart less: the
                  // left end's need grows by it along the bar, the right end's shrinks.

@@ -22,7 +22,8 @@ std::string Trimmed(const std::string& text) {
   return first == std::string::npos ? text : text.substr(first, last - first + 1);
 }
 
-void LoadOnSupport(const NodeTable& nodes, int q, const ItemNames& names, Diagnosis& d) {
+void LoadOnSupport(const NodeTable& nodes, int q, float loadX, float loadY, const ItemNames& names,
+                   Diagnosis& d) {
   auto check = [&](int free, float load, const char* direction) {
     if (free != 0 || load == 0) return;
     d.warnings.push_back({"load-on-support",
@@ -33,8 +34,8 @@ void LoadOnSupport(const NodeTable& nodes, int q, const ItemNames& names, Diagno
                           direction,
                           {}});
   };
-  check(nodes.freeX[At(q)], nodes.loadX[At(q)], "x");
-  check(nodes.freeY[At(q)], nodes.loadY[At(q)], "y");
+  check(nodes.freeX[At(q)], loadX, "x");
+  check(nodes.freeY[At(q)], loadY, "y");
 }
 
 // Bars between the same two nodes, in either order: each later one named with
@@ -122,22 +123,20 @@ void NegativeStiffness(const BarTable& bars, const ItemNames& names, Diagnosis& 
 
 // A free, loaded direction of a node that no bar at it resists: every bar there
 // is square to it, or has no stiffness, or no length.
-void LoadsWithoutStiffness(const NodeTable& nodes, const std::vector<char>& resistsX,
-                           const std::vector<char>& resistsY, const ItemNames& names,
-                           Diagnosis& d) {
-  for (int q = 1; q <= nodes.nodeCount; ++q) {
-    auto check = [&](int free, float load, char resists, const char* direction) {
-      if (free == 0 || load == 0 || resists != 0) return;
-      d.warnings.push_back({"load-without-stiffness",
-                            "node " + names.Node(q) + " is loaded in " + direction +
-                                ", but no bar gives it stiffness in " + direction,
-                            q,
-                            direction,
-                            {}});
-    };
-    check(nodes.freeX[At(q)], nodes.loadX[At(q)], resistsX[At(q)], "x");
-    check(nodes.freeY[At(q)], nodes.loadY[At(q)], resistsY[At(q)], "y");
-  }
+void LoadWithoutStiffness(const NodeTable& nodes, int q, float loadX, float loadY,
+                          const std::vector<char>& resistsX, const std::vector<char>& resistsY,
+                          const ItemNames& names, Diagnosis& d) {
+  auto check = [&](int free, float load, char resists, const char* direction) {
+    if (free == 0 || load == 0 || resists != 0) return;
+    d.warnings.push_back({"load-without-stiffness",
+                          "node " + names.Node(q) + " is loaded in " + direction +
+                              ", but no bar gives it stiffness in " + direction,
+                          q,
+                          direction,
+                          {}});
+  };
+  check(nodes.freeX[At(q)], loadX, resistsX[At(q)], "x");
+  check(nodes.freeY[At(q)], loadY, resistsY[At(q)], "y");
 }
 
 // A direction a file gave, in quotes, as its printable characters: a byte
@@ -259,13 +258,16 @@ Diagnosis Diagnose(const Structure& structure, const NodeTable& nodes, const Ite
   d.nodeCount = nodes.nodeCount;
   for (int q = 1; q <= nodes.nodeCount; ++q) {
     d.reactionCount += (nodes.freeX[At(q)] == 0) + (nodes.freeY[At(q)] == 0);
-    LoadOnSupport(nodes, q, names, d);
+    LoadOnSupport(nodes, q, nodes.loadX[At(q)], nodes.loadY[At(q)], names, d);
   }
   ZeroLengthBars(structure.bars, names, d);
   NegativeStiffness(structure.bars, names, d);
   DuplicateBars(nodes, structure.bars.n, names, d);
   const LoadChecks loads(structure, nodes);
-  LoadsWithoutStiffness(nodes, loads.resistsX_, loads.resistsY_, names, d);
+  for (int q = 1; q <= nodes.nodeCount; ++q) {
+    LoadWithoutStiffness(nodes, q, nodes.loadX[At(q)], nodes.loadY[At(q)], loads.resistsX_,
+                         loads.resistsY_, names, d);
+  }
   return d;
 }
 
@@ -286,10 +288,14 @@ LoadChecks::LoadChecks(const Structure& structure, const NodeTable& nodes) {
   }
 }
 
-std::vector<Warning> LoadChecks::Warnings(const NodeTable& loaded, const ItemNames& names) const {
+std::vector<Warning> LoadChecks::Warnings(const NodeTable& nodes,
+                                          const std::vector<NodeLoad>& loads,
+                                          const ItemNames& names) const {
   Diagnosis d;
-  for (int q = 1; q <= loaded.nodeCount; ++q) LoadOnSupport(loaded, q, names, d);
-  LoadsWithoutStiffness(loaded, resistsX_, resistsY_, names, d);
+  for (const NodeLoad& l : loads) LoadOnSupport(nodes, l.node, l.x, l.y, names, d);
+  for (const NodeLoad& l : loads) {
+    LoadWithoutStiffness(nodes, l.node, l.x, l.y, resistsX_, resistsY_, names, d);
+  }
   return d.warnings;
 }
 

@@ -53,11 +53,17 @@ Diagnosis Diagnose(const Structure& structure, const NodeTable& nodes, const Ite
 // structure, which bars resist each node's directions found once: the loads on
 // fixed directions ("load-on-support"), then those no bar resists
 // ("load-without-stiffness"), in Diagnose's order.
+struct NodeLoad {
+  int node = 0;
+  float x = 0, y = 0;
+};
 class LoadChecks {
  public:
   LoadChecks(const Structure& structure, const NodeTable& nodes);
-  // Of `loaded`: the structure's nodes with the loads to check.
-  std::vector<Warning> Warnings(const NodeTable& loaded, const ItemNames& names = {}) const;
+  // Of the structure's nodes with the loads `loads` (each node once, in the
+  // order of the nodes; the others unloaded).
+  std::vector<Warning> Warnings(const NodeTable& nodes, const std::vector<NodeLoad>& loads,
+                                const ItemNames& names = {}) const;
 
  private:
   friend Diagnosis Diagnose(const Structure&, const NodeTable&, const ItemNames&);

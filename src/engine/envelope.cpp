@@ -1,6 +1,9 @@
 #include "engine/envelope.h"
 
 #include <cmath>
+#include <cstddef>
+
+#include "base/threads.h"
 
 namespace truss {
 
@@ -17,17 +20,27 @@ void EnvelopeMaker::Add(const NamedResult& r) {
     rx_.resize(nodes.size());
     ry_.resize(nodes.size());
   }
-  for (std::size_t i = 0; i < bars.size(); ++i) {
-    const double force = bars[i].force;
-    if (force > tension_[i].value) tension_[i] = {force, by};
-    if (force < compression_[i].value) compression_[i] = {force, by};
-  }
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const NodeReport& node = nodes[i];
-    const double u = std::hypot(node.ux, node.uy);
-    if (u > displacement_[i].value) displacement_[i] = {u, by};
-    if (std::abs(node.rx) > std::abs(rx_[i].value)) rx_[i] = {node.rx, by};
-    if (std::abs(node.ry) > std::abs(ry_[i].value)) ry_[i] = {node.ry, by};
+  const auto barCount = static_cast<std::ptrdiff_t>(bars.size());
+  const auto nodeCount = static_cast<std::ptrdiff_t>(nodes.size());
+  const int threads = ThreadsFor(barCount + nodeCount, kLeastReportItems);
+#pragma omp parallel num_threads(threads)
+  {
+#pragma omp for schedule(static) nowait
+    for (std::ptrdiff_t k = 0; k < barCount; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      const double force = bars[i].force;
+      if (force > tension_[i].value) tension_[i] = {force, by};
+      if (force < compression_[i].value) compression_[i] = {force, by};
+    }
+#pragma omp for schedule(static)
+    for (std::ptrdiff_t k = 0; k < nodeCount; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      const NodeReport& node = nodes[i];
+      const double u = std::hypot(node.ux, node.uy);
+      if (u > displacement_[i].value) displacement_[i] = {u, by};
+      if (std::abs(node.rx) > std::abs(rx_[i].value)) rx_[i] = {node.rx, by};
+      if (std::abs(node.ry) > std::abs(ry_[i].value)) ry_[i] = {node.ry, by};
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "base/threads.h"
+
 namespace truss {
 
 namespace {
@@ -43,13 +45,35 @@ void CheckFinite(const CaseActions& actions, const OverflowPlace& of) {
 }
 
 void CheckFinite(const SolveReport& report, const OverflowPlace& of) {
-  // In the order they are made: the displacements, the bars' numbers from them,
-  // the reactions from the bars' forces, the residual from them all.
   OverflowPlace place = of;
   place.single = report.precision == Precision::Single;
   auto finite = [single = place.single](double v) {
     return std::isfinite(v) && (!single || std::isfinite(static_cast<float>(v)));
   };
+  // First whether every number is finite, on the threads; only if not, which
+  // comes first.
+  bool all = std::isfinite(report.residual);
+  const auto nodeCount = static_cast<std::ptrdiff_t>(report.nodes.size());
+  const auto barCount = static_cast<std::ptrdiff_t>(report.bars.size());
+  const int threads = ThreadsFor(nodeCount + barCount, kLeastReportItems);
+#pragma omp parallel num_threads(threads) reduction(&& : all)
+  {
+#pragma omp for schedule(static) nowait
+    for (std::ptrdiff_t k = 0; k < nodeCount; ++k) {
+      const NodeReport& r = report.nodes[static_cast<std::size_t>(k)];
+      all = all && std::isfinite(r.loadX) && std::isfinite(r.loadY) && finite(r.ux) &&
+            finite(r.uy) && finite(r.rx) && finite(r.ry);
+    }
+#pragma omp for schedule(static)
+    for (std::ptrdiff_t k = 0; k < barCount; ++k) {
+      const BarReport& r = report.bars[static_cast<std::size_t>(k)];
+      all = all && finite(r.length) && finite(r.u1) && finite(r.u2) && finite(r.force) &&
+            finite(r.stress);
+    }
+  }
+  if (all) return;
+  // In the order they are made: the displacements, the bars' numbers from them,
+  // the reactions from the bars' forces, the residual from them all.
   for (const NodeReport& r : report.nodes) {
     // The actions' check has seen a double solve's loads; a single solve's are floats.
     if (!std::isfinite(r.loadX)) AtNode(place, r.node, "x", "load");

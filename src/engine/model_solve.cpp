@@ -63,24 +63,30 @@ SolveReport Described(const StructureModel& m, Precision precision, int dofCount
   report.precision = precision;
   report.dofCount = dofCount;
   report.nodes.resize(At(nodes.nodeCount));
-  for (int q = 1; q <= nodes.nodeCount; ++q) {
-    NodeReport& r = report.nodes[At(q - 1)];
-    r.node = q;
-    r.x = nodes.nodeX[At(q)];
-    r.y = nodes.nodeY[At(q)];
-    r.freeX = nodes.freeX[At(q)];
-    r.freeY = nodes.freeY[At(q)];
-    r.loadX = nodes.loadX[At(q)];
-    r.loadY = nodes.loadY[At(q)];
-  }
   report.bars.resize(At(bars.n));
-  for (int i = 1; i <= bars.n; ++i) {
-    BarReport& r = report.bars[At(i - 1)];
-    r.bar = i;
-    r.startNode = nodes.startNode[At(i)];
-    r.endNode = nodes.endNode[At(i)];
-    r.E = bars.E[At(i)];
-    r.A = bars.A[At(i)];
+  const int threads = ThreadsFor(bars.n + nodes.nodeCount, kLeastReportItems);
+#pragma omp parallel num_threads(threads)
+  {
+#pragma omp for schedule(static) nowait
+    for (int q = 1; q <= nodes.nodeCount; ++q) {
+      NodeReport& r = report.nodes[At(q - 1)];
+      r.node = q;
+      r.x = nodes.nodeX[At(q)];
+      r.y = nodes.nodeY[At(q)];
+      r.freeX = nodes.freeX[At(q)];
+      r.freeY = nodes.freeY[At(q)];
+      r.loadX = nodes.loadX[At(q)];
+      r.loadY = nodes.loadY[At(q)];
+    }
+#pragma omp for schedule(static)
+    for (int i = 1; i <= bars.n; ++i) {
+      BarReport& r = report.bars[At(i - 1)];
+      r.bar = i;
+      r.startNode = nodes.startNode[At(i)];
+      r.endNode = nodes.endNode[At(i)];
+      r.E = bars.E[At(i)];
+      r.A = bars.A[At(i)];
+    }
   }
   return report;
 }
@@ -100,51 +106,66 @@ SolveReport ReportOf(const StructureModel& m, const SolverTables& numbering,
                      const std::vector<double>& barLength, const CaseActions& actions,
                      const CaseResult& r, const OverflowPlace& of) {
   SolveReport report = Described(m, Precision::Double, numbering.dofCount);
-  for (NodeReport& n : report.nodes) {
-    const std::size_t i = At(n.node);
-    // The loads the solve took, in double (a structure file's as written).
-    n.loadX = actions.loadX[i];
-    n.loadY = actions.loadY[i];
-    n.ux = r.ux[i];
-    n.uy = r.uy[i];
-    n.rx = r.rx[i];
-    n.ry = r.ry[i];
-  }
-  for (BarReport& bar : report.bars) {
-    const std::size_t i = At(bar.bar);
-    bar.length = barLength[i];
-    bar.force = r.force[i];
-    bar.u1 = r.u1[i];
-    bar.u2 = r.u2[i];
-    bar.stress = r.force[i] / m.values.A[i];
+  const auto nodeCount = static_cast<std::ptrdiff_t>(report.nodes.size());
+  const auto barCount = static_cast<std::ptrdiff_t>(report.bars.size());
+  const int threads = ThreadsFor(nodeCount + barCount, kLeastReportItems);
+#pragma omp parallel num_threads(threads)
+  {
+#pragma omp for schedule(static) nowait
+    for (std::ptrdiff_t k = 0; k < nodeCount; ++k) {
+      NodeReport& n = report.nodes[static_cast<std::size_t>(k)];
+      const std::size_t i = At(n.node);
+      // The loads the solve took, in double (a structure file's as written).
+      n.loadX = actions.loadX[i];
+      n.loadY = actions.loadY[i];
+      n.ux = r.ux[i];
+      n.uy = r.uy[i];
+      n.rx = r.rx[i];
+      n.ry = r.ry[i];
+    }
+#pragma omp for schedule(static)
+    for (std::ptrdiff_t k = 0; k < barCount; ++k) {
+      BarReport& bar = report.bars[static_cast<std::size_t>(k)];
+      const std::size_t i = At(bar.bar);
+      bar.length = barLength[i];
+      bar.force = r.force[i];
+      bar.u1 = r.u1[i];
+      bar.u2 = r.u2[i];
+      bar.stress = r.force[i] / m.values.A[i];
+    }
   }
   report.residual = r.residual;
   CheckFinite(report, of);
   return report;
 }
 
-// The node table with the loads of case `c` as given, for the warnings, which
-// ask only whether a node's load is 0: each node's sum, in double, stands as a
-// float that is 0 only where the sum is (beyond single precision the largest
-// float of its sign, below it the smallest).
-NodeTable LoadedAsGiven(const StructureModel& m, const ModelCase& c) {
-  std::vector<double> x(At(m.nodes.nodeCount + 1), 0.0), y = x;
-  for (const ModelLoad& load : c.loads) {
-    x[At(load.node)] += load.x;
-    y[At(load.node)] += load.y;
-  }
+// The loads of case `c` as given, node by node in the order of the nodes, for
+// the warnings, which ask only whether a node's load is 0: each loaded node's
+// sum, in double in the order of the list, stands as a float that is 0 only
+// where the sum is (beyond single precision the largest float of its sign,
+// below it the smallest).
+std::vector<NodeLoad> LoadsAsGiven(const ModelCase& c) {
+  std::vector<std::pair<int, std::size_t>> byNode;  // node, place in the list
+  byNode.reserve(c.loads.size());
+  for (std::size_t k = 0; k < c.loads.size(); ++k) byNode.push_back({c.loads[k].node, k});
+  std::sort(byNode.begin(), byNode.end());
   auto zeroWhereZero = [](double sum) {
     const float magnitude = static_cast<float>(
         std::clamp(std::abs(sum), double{std::numeric_limits<float>::denorm_min()},
                    double{std::numeric_limits<float>::max()}));
     return sum == 0 ? 0.0f : std::copysign(magnitude, sum < 0 ? -1.0f : 1.0f);
   };
-  NodeTable loaded = m.nodes;
-  for (std::size_t q = 0; q < x.size(); ++q) {
-    loaded.loadX[q] = zeroWhereZero(x[q]);
-    loaded.loadY[q] = zeroWhereZero(y[q]);
+  std::vector<NodeLoad> loads;
+  for (std::size_t k = 0; k < byNode.size();) {
+    const int node = byNode[k].first;
+    double x = 0, y = 0;
+    for (; k < byNode.size() && byNode[k].first == node; ++k) {
+      x += c.loads[byNode[k].second].x;
+      y += c.loads[byNode[k].second].y;
+    }
+    loads.push_back({node, zeroWhereZero(x), zeroWhereZero(y)});
   }
-  return loaded;
+  return loads;
 }
 
 // The warnings of the structure, then those of its load list's notes; for a
@@ -167,13 +188,13 @@ Diagnosis DiagnosisOf(const StructureModel& m, const Heartbeat& heartbeat) {
   for (std::size_t c = 0; c < m.cases.size(); ++c) {
     Beat(heartbeat);
     // The loads as given: a bar's weight on a support is the support's to carry.
-    const NodeTable loaded = LoadedAsGiven(m, m.cases[c]);
+    const std::vector<NodeLoad> loaded = LoadsAsGiven(m.cases[c]);
     const std::string named = "case " + JsonQuoted(m.cases[c].name) + ": ";
     for (Warning w : LoadNoteWarnings(m.cases[c].notes, m.nodes.nodeCount, names)) {
       w.text = named + w.text;
       kept.push_back(w);
     }
-    for (Warning w : loadChecks.Warnings(loaded, names)) {
+    for (Warning w : loadChecks.Warnings(m.nodes, loaded, names)) {
       w.text = named + w.text;
       kept.push_back(w);
     }
