@@ -93,6 +93,33 @@ inline void EndIdleThreads() {
 #endif
 }
 
+// While one lives, the parallel regions that a library opens with a thread
+// count of its own run on the thread that opens them: CHOLMOD's supernodal
+// factorization opens some for each supernode on four threads, whatever the
+// caller's count (some 150,000 regions for a 250,000-bar lattice), and each
+// start wakes sleeping threads, which costs more than their work, most of all
+// on a busy machine.  (The OpenMP run-time keeps the setting for the process: a
+// solve on another thread meanwhile runs its regions on one thread too, with
+// the same results.)
+class RegionsOnOneThread {
+ public:
+#ifdef _OPENMP
+  RegionsOnOneThread() : levels_(omp_get_max_active_levels()) {
+    omp_set_max_active_levels(0);
+  }
+  ~RegionsOnOneThread() {
+    omp_set_max_active_levels(levels_);
+  }
+#endif
+  RegionsOnOneThread(const RegionsOnOneThread&) = delete;
+  RegionsOnOneThread& operator=(const RegionsOnOneThread&) = delete;
+
+ private:
+#ifdef _OPENMP
+  int levels_;
+#endif
+};
+
 // A thread that waits for the next parallel region sleeps instead of spinning
 // on a core (OMP_WAIT_POLICY=passive, GOMP_SPINCOUNT=0, unless the environment
 // sets either): spinning threads of one solve take the cores from the programs

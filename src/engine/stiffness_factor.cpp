@@ -89,7 +89,10 @@ Factorization StiffnessFactor::Impl::FactorizeSupernodal(const SparseStiffness& 
   common.error_handler = nullptr;
   supernodal = cholmod_l_analyze(&a, &common);
   if (!supernodal) throw std::bad_alloc();
-  cholmod_l_factorize(&a, supernodal, &common);
+  {
+    const RegionsOnOneThread alone;
+    cholmod_l_factorize(&a, supernodal, &common);
+  }
   // The matrix is well formed, so an error of CHOLMOD's own (not the warning of
   // a pivot that is not positive) is one of memory.
   if (common.status < CHOLMOD_OK) throw std::bad_alloc();
@@ -225,7 +228,11 @@ void StiffnessFactor::Solve(std::vector<std::vector<double>>& rhs) const {
     bDense.x = b.data();
     bDense.xtype = CHOLMOD_REAL;
     bDense.dtype = CHOLMOD_DOUBLE;
-    cholmod_dense* x = cholmod_l_solve(CHOLMOD_A, impl_->supernodal, &bDense, &common);
+    cholmod_dense* x = nullptr;
+    {
+      const RegionsOnOneThread alone;
+      x = cholmod_l_solve(CHOLMOD_A, impl_->supernodal, &bDense, &common);
+    }
     if (!x) throw std::bad_alloc();
     scatter(static_cast<const double*>(x->x));
     cholmod_l_free_dense(&x, &common);
