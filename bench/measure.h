@@ -1,0 +1,85 @@
+// Whole-process runs of the bench: a program started through a small measuring
+// child of the bench (its wall time, its peak resident memory, how it ended,
+// stopped at a time limit), one at a time or several at once, and busy loops
+// that keep the cores the bench may use occupied.  Nothing here knows trusses.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace truss::bench {
+
+// The bench's folder: the structure files and every run's output.
+std::filesystem::path Folder();
+
+// A positive whole number from the environment variable `name`, else `otherwise`.
+int EnvironmentNumber(const char* name, int otherwise);
+
+// TRUSS_BENCH_TIMEOUT, 120 s unless set.
+int TimeLimitSeconds();
+
+// The cores this process may run on (its affinity mask: taskset's, a
+// container's), at least 1.
+int UsableCores();
+
+// The option under which the bench runs one program for the parent bench; the
+// bench's main hands it to MeasureChild.
+inline constexpr const char* kMeasureChild = "--measure-child";
+
+// The measuring child: runs `program` (a path and its arguments, null-ended),
+// stops it after `limitSeconds`, and writes its wall time in seconds, its peak
+// resident memory in KB, its exit status (128 + the signal when a signal ended
+// it) and whether it was stopped at the time limit to `resultFile`.  It dies
+// with the bench, and the program with it.
+int MeasureChild(const char* resultFile, const char* limitSeconds, char** program);
+
+struct ProcessEnd {
+  double seconds = 0;
+  long peakKb = 0;
+  int status = -1;  // -1: no measurement
+  bool timedOut = false;
+  std::string firstErrorLine;  // of its standard error
+};
+
+// One program running under its measuring child, its standard output into
+// `out` and its standard error into `err`.  Started at once; Wait gives how it
+// ended.  A run not waited for is killed when the object goes.
+class MeasuredRun {
+ public:
+  MeasuredRun(std::vector<std::string> command, std::filesystem::path out,
+              std::filesystem::path err);
+  ~MeasuredRun();
+  MeasuredRun(const MeasuredRun&) = delete;
+  MeasuredRun& operator=(const MeasuredRun&) = delete;
+
+  ProcessEnd Wait();
+
+ private:
+  std::filesystem::path result_, err_;
+  pid_t pid_ = 0;
+};
+
+// Runs `command` through a measuring child and waits for it.
+ProcessEnd RunMeasured(std::vector<std::string> command, const std::filesystem::path& out,
+                       const std::filesystem::path& err);
+
+// `count` processes that each keep a core busy (sh -c 'while :; do :; done')
+// until the object goes, or the bench ends in any way: each is killed with the
+// bench by the kernel.
+class BusyLoops {
+ public:
+  explicit BusyLoops(int count);
+  ~BusyLoops();
+  BusyLoops(const BusyLoops&) = delete;
+  BusyLoops& operator=(const BusyLoops&) = delete;
+
+  int Count() const { return static_cast<int>(pids_.size()); }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+}  // namespace truss::bench
