@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
+#include <string>
 #include <utility>
 
 namespace truss::bench {
@@ -71,7 +73,8 @@ int UsableCores() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-int MeasureChild(const char* resultFile, const char* limitSeconds, char** program) {
+int MeasureChild(const char* resultFile, const char* limitSeconds, const char* limitMegabytes,
+                 char** program) {
   // The bench that started this child may already be gone: then so is it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   struct sigaction action {};
@@ -79,11 +82,17 @@ int MeasureChild(const char* resultFile, const char* limitSeconds, char** progra
   sigemptyset(&action.sa_mask);
   sigaction(SIGALRM, &action, nullptr);
   const pid_t self = getpid();
+  const long megabytes = std::atol(limitMegabytes);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) return 126;
   if (pid == 0) {
     DieWithParent(self);
+    if (megabytes > 0) {
+      const auto bytes = static_cast<rlim_t>(megabytes) << 20;
+      const rlimit limit{bytes, bytes};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     execv(program[0], program);
     _exit(127);
   }
@@ -102,7 +111,7 @@ int MeasureChild(const char* resultFile, const char* limitSeconds, char** progra
 }
 
 MeasuredRun::MeasuredRun(std::vector<std::string> command, std::filesystem::path out,
-                         std::filesystem::path err)
+                         std::filesystem::path err, long limitMegabytes)
     : err_(std::move(err)) {
   // A file of its own for each run, so that several can run at once.
   std::string pattern = (Folder() / "measure-XXXXXX").string();
@@ -112,7 +121,8 @@ MeasuredRun::MeasuredRun(std::vector<std::string> command, std::filesystem::path
   result_ = pattern;
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::vector<std::string> words = {self, kMeasureChild, result_.string(),
-                                    std::to_string(TimeLimitSeconds())};
+                                    std::to_string(TimeLimitSeconds()),
+                                    std::to_string(limitMegabytes)};
   words.insert(words.end(), command.begin(), command.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -150,8 +160,22 @@ ProcessEnd MeasuredRun::Wait() {
 }
 
 ProcessEnd RunMeasured(std::vector<std::string> command, const std::filesystem::path& out,
-                       const std::filesystem::path& err) {
-  return MeasuredRun(std::move(command), out, err).Wait();
+                       const std::filesystem::path& err, long limitMegabytes) {
+  return MeasuredRun(std::move(command), out, err, limitMegabytes).Wait();
+}
+
+long LargeRunMegabytes() {
+  const long set = EnvironmentNumber("TRUSS_BENCH_MEMORY_MB", 0);
+  if (set > 0) return set;
+  // The machine is shared: what it has free now, less some room for the rest.
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  long kb = 0;
+  while (meminfo >> key >> kb) {
+    if (key == "MemAvailable:") return static_cast<long>(0.7 * static_cast<double>(kb) / 1024);
+    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return 0;
 }
 
 BusyLoops::BusyLoops(int count) {

@@ -30,11 +30,14 @@ int UsableCores();
 inline constexpr const char* kMeasureChild = "--measure-child";
 
 // The measuring child: runs `program` (a path and its arguments, null-ended),
-// stops it after `limitSeconds`, and writes its wall time in seconds, its peak
-// resident memory in KB, its exit status (128 + the signal when a signal ended
+// with at most `limitMegabytes` of address space when that is above 0 (so that
+// a run that would take more than the machine has fails alone, not beside
+// whatever else the machine runs), stops it after `limitSeconds`, and writes its wall time in
+// seconds, its peak resident memory in KB, its exit status (128 + the signal when a signal ended
 // it) and whether it was stopped at the time limit to `resultFile`.  It dies
 // with the bench, and the program with it.
-int MeasureChild(const char* resultFile, const char* limitSeconds, char** program);
+int MeasureChild(const char* resultFile, const char* limitSeconds, const char* limitMegabytes,
+                 char** program);
 
 struct ProcessEnd {
   double seconds = 0;
@@ -45,12 +48,13 @@ struct ProcessEnd {
 };
 
 // One program running under its measuring child, its standard output into
-// `out` and its standard error into `err`.  Started at once; Wait gives how it
-// ended.  A run not waited for is killed when the object goes.
+// `out` and its standard error into `err`, with at most `limitMegabytes` of
+// address space (0: no limit).  Started at once; Wait gives how it ended.  A
+// run not waited for is killed when the object goes.
 class MeasuredRun {
  public:
   MeasuredRun(std::vector<std::string> command, std::filesystem::path out,
-              std::filesystem::path err);
+              std::filesystem::path err, long limitMegabytes = 0);
   ~MeasuredRun();
   MeasuredRun(const MeasuredRun&) = delete;
   MeasuredRun& operator=(const MeasuredRun&) = delete;
@@ -64,7 +68,11 @@ class MeasuredRun {
 
 // Runs `command` through a measuring child and waits for it.
 ProcessEnd RunMeasured(std::vector<std::string> command, const std::filesystem::path& out,
-                       const std::filesystem::path& err);
+                       const std::filesystem::path& err, long limitMegabytes = 0);
+
+// The address space a run that may grow large is given: TRUSS_BENCH_MEMORY_MB,
+// else 70 % of the memory the machine has available now.
+long LargeRunMegabytes();
 
 // `count` processes that each keep a core busy (sh -c 'while :; do :; done')
 // until the object goes, or the bench ends in any way: each is killed with the

@@ -102,11 +102,14 @@ std::string Failure(const ProcessEnd& end) {
 // Runs the command once per iteration of the row, fails the row on a run that
 // does not end as it should, and reports the runs' time and largest peak memory.
 void RunRow(benchmark::State& state, const std::string& row,
-            const std::vector<std::string>& command) {
+            const std::vector<std::string>& command, long limitMegabytes = 0) {
   long peakKb = 0;
   for (auto _ : state) {
-    const ProcessEnd end = RunMeasured(command, Output(row, "out"), Output(row, "errors"));
-    if (const std::string why = Failure(end); !why.empty()) {
+    const ProcessEnd end =
+        RunMeasured(command, Output(row, "out"), Output(row, "errors"), limitMegabytes);
+    if (std::string why = Failure(end); !why.empty()) {
+      if (limitMegabytes > 0)
+        why += " (address space limited to " + std::to_string(limitMegabytes) + " MB)";
       state.SkipWithError(why.c_str());
       return;
     }
@@ -140,7 +143,7 @@ void RegisterCases() {
     Register(
         row + "/truss-solve-double",
         [row, model, cases, oneCaseBytes](benchmark::State& state) {
-          const std::filesystem::path document = Output(row, "json");
+          const std::filesystem::path document = Output(row, "document.json");
           const std::filesystem::path input = model->Path();
           // A case's nodes and bars take some 150 bytes a bar in JSON.
           const double perCase = *oneCaseBytes > 0 ? *oneCaseBytes : 150.0 * 250000;
@@ -153,8 +156,11 @@ void RegisterCases() {
             state.SkipWithError(why.str().c_str());
             return;
           }
+          // A hundred cases may need more memory than the machine has: then
+          // the run fails alone, as "Out of memory" or killed.
           RunRow(state, row,
-                 {Tool(), "--format", "json", "--output", document.string(), input.string()});
+                 {Tool(), "--format", "json", "--output", document.string(), input.string()},
+                 LargeRunMegabytes());
           std::error_code ignored;
           const auto bytes = std::filesystem::file_size(document, ignored);
           if (!ignored) {
@@ -293,13 +299,20 @@ void PrintProcessRows(std::ostream& out, const TableValue& value) {
         << kCasesColumns * (3 * kCasesRows + 1) + kCasesRows
         << " bars), truss-solve --format json --output FILE:";
     if (t1 && m1) out << " 1 case " << Ms(*t1) << ", " << Fixed(*m1, 0) << " MB;";
-    if (t100 && m100) out << " 100 cases " << Ms(*t100) << ", " << Fixed(*m100, 0) << " MB;";
+    if (t100 && m100) {
+      out << " 100 cases " << Ms(*t100) << ", " << Fixed(*m100, 0) << " MB;";
+    } else {
+      out << " 100 cases not measured (see the failed runs, or the row was not run);";
+    }
     if (t1 && t100 && m1 && m100) {
       out << " per extra case " << Fixed((*t100 - *t1) / 99, 1) << " ms and "
           << Fixed((*m100 - *m1) / 99, 2) << " MB";
     }
+    if (const auto size = value(one, "#output_MB")) {
+      out << "; the JSON document of 1 case " << Fixed(*size, 0) << " MB";
+    }
     if (const auto size = value(hundred, "#output_MB")) {
-      out << "; the 100 cases' document " << Fixed(*size / 1000, 2) << " GB (deleted)";
+      out << ", of 100 cases " << Fixed(*size / 1000, 2) << " GB (deleted after the run)";
     }
     out << "\n";
   }

@@ -251,7 +251,6 @@ std::vector<std::unique_ptr<Case>> MakeCases(bool scipy, bool python) {
   for (const int side : {288, 576}) {
     const std::string name = "square-" + std::to_string(side);
     std::vector<Tool> tools = compared;
-    if (side == 576) std::erase(tools, Tool::Scipy);
     Case& natural = add(name, [side] { return Lattice(side, side); });
     natural.tools = tools;
     natural.once = true;
@@ -938,8 +937,8 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace truss::bench
 
 int main(int argc, char** argv) {
-  if (argc >= 5 && std::string(argv[1]) == truss::bench::kMeasureChild)
-    return truss::bench::MeasureChild(argv[2], argv[3], argv + 4);
+  if (argc >= 6 && std::string(argv[1]) == truss::bench::kMeasureChild)
+    return truss::bench::MeasureChild(argv[2], argv[3], argv[4], argv + 5);
   const auto folder = truss::bench::Folder();
   std::filesystem::create_directories(folder);
   const bool scipy = truss::bench::HaveScipy();
