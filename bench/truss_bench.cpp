@@ -20,7 +20,14 @@
 // 15,000 bars) solved through the Python module as well, a whole
 // `python3 -c "import truss; truss.solve(FILE)"` beside truss-solve's run (left
 // out when the module is not built); and single precision on the largest
-// lattice, which must end at once with "Out of memory".
+// lattice, which must end at once with "Out of memory".  Square lattices of
+// 288 x 288 and 576 x 576 panels (about 250,000 and 1,000,000 bars), in order
+// and shuffled, in double precision beside scipy.  Every double-precision row
+// also runs cholmod-solve (bench/cholmod_solve.cpp, CHOLMOD's supernodal LL^T
+// in its own minimum degree order) on the same file, whose displacements must
+// agree with truss-solve's in the same way.  The scenarios of
+// process_rows.cpp: a JSON model of 1 and of 100 load cases, four solves at
+// once, solves beside busy loops.
 //
 // At the end a table gives the milliseconds per phase and structure and the goals
 // are checked: the banded solve at least 50 times the plain one on the 1000-bar
@@ -35,7 +42,8 @@
 // A whole-process run that takes longer than TRUSS_BENCH_TIMEOUT seconds (120
 // unless set) is stopped and its row failed; TRUSS_BENCH_LARGEST_COLUMNS (12650
 // unless set) sets the columns of the largest lattices, to try their rows at a
-// smaller size.
+// smaller size.  `taskset -c 0,1 build/bench/truss-bench` runs every row on two
+// cores: the processes it starts inherit the affinity.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
