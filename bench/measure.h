@@ -26,7 +26,9 @@ int TimeLimitSeconds();
 int UsableCores();
 
 // The option under which the bench runs one program for the parent bench; the
-// bench's main hands it to MeasureChild.
+// bench's main hands it to MeasureChild.  The program is started from this
+// fresh small process, because a child started straight from the bench would
+// count the bench's own memory as its peak.
 inline constexpr const char* kMeasureChild = "--measure-child";
 
 // The measuring child: runs `program` (a path and its arguments, null-ended),

@@ -298,22 +298,24 @@ void PrintProcessRows(std::ostream& out, const TableValue& value) {
     out << "load cases, lattice " << kCasesColumns << " x " << kCasesRows << " ("
         << kCasesColumns * (3 * kCasesRows + 1) + kCasesRows
         << " bars), truss-solve --format json --output FILE:";
-    if (t1 && m1) out << " 1 case " << Ms(*t1) << ", " << Fixed(*m1, 0) << " MB;";
-    if (t100 && m100) {
-      out << " 100 cases " << Ms(*t100) << ", " << Fixed(*m100, 0) << " MB;";
-    } else {
-      out << " 100 cases not measured (see the failed runs, or the row was not run);";
-    }
+
+    std::vector<std::string> parts;
+    const std::string missing = "not measured (see the failed runs, or the row was not run)";
+    parts.push_back(t1 && m1 ? "1 case " + Ms(*t1) + ", " + Fixed(*m1, 0) + " MB"
+                             : "1 case " + missing);
+    parts.push_back(t100 && m100 ? "100 cases " + Ms(*t100) + ", " + Fixed(*m100, 0) + " MB"
+                                 : "100 cases " + missing);
     if (t1 && t100 && m1 && m100) {
-      out << " per extra case " << Fixed((*t100 - *t1) / 99, 1) << " ms and "
-          << Fixed((*m100 - *m1) / 99, 2) << " MB";
+      parts.push_back("per extra case " + Fixed((*t100 - *t1) / 99, 1) + " ms and " +
+                      Fixed((*m100 - *m1) / 99, 2) + " MB");
     }
     if (const auto size = value(one, "#output_MB")) {
-      out << "; the JSON document of 1 case " << Fixed(*size, 0) << " MB";
+      parts.push_back("the JSON document of 1 case " + Fixed(*size, 0) + " MB");
     }
     if (const auto size = value(hundred, "#output_MB")) {
-      out << ", of 100 cases " << Fixed(*size / 1000, 2) << " GB (deleted after the run)";
+      parts.push_back("of 100 cases " + Fixed(*size / 1000, 2) + " GB (deleted after the run)");
     }
+    for (std::size_t k = 0; k < parts.size(); ++k) out << (k == 0 ? " " : "; ") << parts[k];
     out << "\n";
   }
 

@@ -37,7 +37,7 @@
 // double precision the 194 x 26 lattices in under half of scipy's time and the
 // 12650 x 26 ones in under a quarter of it with under 70 % of its peak memory;
 // the Python module's run on the 194 x 26 lattice in under 1.2 times
-// truss-solve's.
+// truss-solve's; CHOLMOD's displacements the same as truss-solve's.
 //
 // A whole-process run that takes longer than TRUSS_BENCH_TIMEOUT seconds (120
 // unless set) is stopped and its row failed; TRUSS_BENCH_LARGEST_COLUMNS (12650
@@ -46,18 +46,10 @@
 // cores: the processes it starts inherit the affinity.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -254,17 +246,16 @@ std::vector<std::unique_ptr<Case>> MakeCases(bool scipy, bool python) {
     mixed.once = true;
   }
   // Square lattices, whose equations no band holds: 288 x 288 panels (about
-  // 250,000 bars) and 576 x 576 (about 1,000,000).  scipy's factorization of the
-  // larger one does not end within the time limit: it runs on the smaller.
+  // 250,000 bars) and 576 x 576 (about 1,000,000; scipy's run of it takes some
+  // 40 s and 4 GB, within the time limit).
   for (const int side : {288, 576}) {
     const std::string name = "square-" + std::to_string(side);
-    std::vector<Tool> tools = compared;
     Case& natural = add(name, [side] { return Lattice(side, side); });
-    natural.tools = tools;
+    natural.tools = compared;
     natural.once = true;
     Case& mixed =
         add(name + "-shuffled", [side] { return Shuffled(Lattice(side, side), kShuffleSeed); });
-    mixed.tools = tools;
+    mixed.tools = compared;
     mixed.once = true;
   }
   return cases;
