@@ -18,7 +18,7 @@ WEB_PORT ?= 8640
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run install web web-serve test test-plain test-asan bench fuzz \
+.PHONY: deps configure build run install web web-serve test test-plain test-asan bench bench-2cores fuzz \
   screenshots format clean
 
 deps:
@@ -74,6 +74,11 @@ test: test-plain test-asan
 bench: build
 	./$(BUILD)/bench/truss-bench
 	sh bench/idle_cpu.sh ./$(BUILD)/truss
+
+# The same rows on two cores (0 and 1): every process the bench starts inherits
+# the affinity, so the solves' threads and the busy loops count two.
+bench-2cores: build
+	taskset -c 0,1 ./$(BUILD)/bench/truss-bench
 
 # Each fuzz target for FUZZ_SECONDS; new inputs go to build-fuzz/, crashes to
 # fuzz/findings/ (turn each into a corpus file and a regression test).

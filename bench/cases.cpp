@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/node_numbering.h"
 #include "lattice.h"
+#include "model/node_numbering.h"
 
 namespace truss::bench {
 

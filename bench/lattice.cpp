@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/node_numbering.h"
 #include "model/item_file.h"
+#include "model/node_numbering.h"
 #include "model/structure_file.h"
 #include "model/whole_file.h"
 

@@ -20,7 +20,14 @@
 // 15,000 bars) solved through the Python module as well, a whole
 // `python3 -c "import truss; truss.solve(FILE)"` beside truss-solve's run (left
 // out when the module is not built); and single precision on the largest
-// lattice, which must end at once with "Out of memory".
+// lattice, which must end at once with "Out of memory".  Square lattices of
+// 288 x 288 and 576 x 576 panels (about 250,000 and 1,000,000 bars), in order
+// and shuffled, in double precision beside scipy.  Every double-precision row
+// also runs cholmod-solve (bench/cholmod_solve.cpp, CHOLMOD's supernodal LL^T
+// in its own minimum degree order) on the same file, whose displacements must
+// agree with truss-solve's in the same way.  The scenarios of
+// process_rows.cpp: a JSON model of 1 and of 100 load cases, four solves at
+// once, solves beside busy loops.
 //
 // At the end a table gives the milliseconds per phase and structure and the goals
 // are checked: the banded solve at least 50 times the plain one on the 1000-bar
@@ -30,26 +37,19 @@
 // double precision the 194 x 26 lattices in under half of scipy's time and the
 // 12650 x 26 ones in under a quarter of it with under 70 % of its peak memory;
 // the Python module's run on the 194 x 26 lattice in under 1.2 times
-// truss-solve's.
+// truss-solve's; CHOLMOD's displacements the same as truss-solve's.
 //
 // A whole-process run that takes longer than TRUSS_BENCH_TIMEOUT seconds (120
 // unless set) is stopped and its row failed; TRUSS_BENCH_LARGEST_COLUMNS (12650
 // unless set) sets the columns of the largest lattices, to try their rows at a
-// smaller size.
+// smaller size.  `taskset -c 0,1 build/bench/truss-bench` runs every row on two
+// cores: the processes it starts inherit the affinity.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -72,9 +72,11 @@
 #include "engine/rigidity.h"
 #include "engine/solver.h"
 #include "lattice.h"
+#include "measure.h"
 #include "model/node_numbering.h"
 #include "model/structure_file.h"
 #include "model/whole_file.h"
+#include "process_rows.h"
 #include "report/json_report.h"
 #include "report/table_text.h"
 
@@ -88,6 +90,7 @@ enum class Tool {
   SingleOutOfMemory,  // truss-solve --precision single, which must stop with "Out of memory"
   Scipy,              // bench/scipy_solve.py
   Python,             // /usr/bin/python3 -c "import truss; truss.solve(FILE)", the build's module
+  Cholmod,            // bench/cholmod_solve.cpp, CHOLMOD's supernodal LL^T in its own order
 };
 
 std::string Phase(Tool tool) {
@@ -101,6 +104,8 @@ std::string Phase(Tool tool) {
       return "scipy";
     case Tool::Python:
       return "python";
+    case Tool::Cholmod:
+      return "cholmod";
   }
   return "";
 }
@@ -143,10 +148,6 @@ struct Case {
   }
 };
 
-std::filesystem::path Folder() {
-  return std::filesystem::temp_directory_path() / "truss-bench";
-}
-
 // Everything up to the assembled, loaded matrix, as the program builds it.
 struct Model {
   Structure structure;
@@ -169,19 +170,21 @@ struct Model {
   }
 };
 
-int EnvironmentNumber(const char* name, int otherwise) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || *text == '\0') return otherwise;
-  const int value = std::atoi(text);
-  return value > 0 ? value : otherwise;
-}
-
 int LargestColumns() {
   return EnvironmentNumber("TRUSS_BENCH_LARGEST_COLUMNS", 12650);
 }
 
 // The order of the shuffled bars.
 constexpr std::uint64_t kShuffleSeed = 20260101;
+
+// Whether the bench has the CHOLMOD comparison solve.
+bool HaveCholmod() {
+#ifdef TRUSS_CHOLMOD_SOLVE
+  return std::filesystem::exists(TRUSS_CHOLMOD_SOLVE);
+#else
+  return false;
+#endif
+}
 
 std::vector<std::unique_ptr<Case>> MakeCases(bool scipy, bool python) {
   std::vector<std::unique_ptr<Case>> cases;
@@ -223,7 +226,9 @@ std::vector<std::unique_ptr<Case>> MakeCases(bool scipy, bool python) {
       c.tools = {Tool::Single};
     }
   }
+  // truss-solve first: the others' displacements are compared with its.
   std::vector<Tool> compared = {Tool::Double};
+  if (HaveCholmod()) compared.push_back(Tool::Cholmod);
   if (scipy) compared.push_back(Tool::Scipy);
   for (const int columns : {194, 810, LargestColumns()}) {
     const std::string name = "lattice-" + std::to_string(columns) + "x26";
@@ -240,96 +245,20 @@ std::vector<std::unique_ptr<Case>> MakeCases(bool scipy, bool python) {
     mixed.tools = compared;
     mixed.once = true;
   }
+  // Square lattices, whose equations no band holds: 288 x 288 panels (about
+  // 250,000 bars) and 576 x 576 (about 1,000,000; scipy's run of it takes some
+  // 40 s and 4 GB, within the time limit).
+  for (const int side : {288, 576}) {
+    const std::string name = "square-" + std::to_string(side);
+    Case& natural = add(name, [side] { return Lattice(side, side); });
+    natural.tools = compared;
+    natural.once = true;
+    Case& mixed =
+        add(name + "-shuffled", [side] { return Shuffled(Lattice(side, side), kShuffleSeed); });
+    mixed.tools = compared;
+    mixed.once = true;
+  }
   return cases;
-}
-
-// The option under which the bench runs one program for the parent bench: it
-// writes the program's wall time in seconds, its peak resident memory in KB, its
-// exit status (128 + the signal when a signal ended it) and whether it was
-// stopped at the time limit to a file.  The program is started from this fresh
-// small process, because a child started straight from the bench would count the
-// bench's own memory as its peak.
-constexpr const char* kMeasureChild = "--measure-child";
-
-pid_t measuredChild = 0;
-volatile std::sig_atomic_t timedOut = 0;
-
-void StopAtTimeLimit(int) {
-  timedOut = 1;
-  kill(measuredChild, SIGKILL);
-}
-
-int MeasureChild(const char* resultFile, const char* limitSeconds, char** program) {
-  struct sigaction action {};
-  action.sa_handler = StopAtTimeLimit;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGALRM, &action, nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) return 126;
-  if (pid == 0) {
-    execv(program[0], program);
-    _exit(127);
-  }
-  measuredChild = pid;
-  alarm(static_cast<unsigned>(std::max(1, std::atoi(limitSeconds))));
-  int status = 0;
-  rusage usage{};
-  pid_t waited = 0;
-  do {
-    waited = wait4(pid, &status, 0, &usage);
-  } while (waited < 0 && errno == EINTR);
-  alarm(0);
-  if (waited != pid) return 126;
-  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ofstream(resultFile) << seconds.count() << " " << usage.ru_maxrss << " " << code << " "
-                            << (timedOut ? 1 : 0) << "\n";
-  return 0;
-}
-
-struct ProcessEnd {
-  double seconds = 0;
-  long peakKb = 0;
-  int status = -1;  // -1: no measurement
-  bool timedOut = false;
-  std::string firstErrorLine;  // of its standard error
-};
-
-int TimeLimitSeconds() {
-  return EnvironmentNumber("TRUSS_BENCH_TIMEOUT", 120);
-}
-
-// Runs `command` (its program named by path) through a measuring child, its
-// standard output into `out` and its standard error into `err`.
-ProcessEnd RunMeasured(std::vector<std::string> command, const std::filesystem::path& out,
-                       const std::filesystem::path& err) {
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string result = (Folder() / "measure.txt").string();
-  std::vector<std::string> words = {self, kMeasureChild, result,
-                                    std::to_string(TimeLimitSeconds())};
-  words.insert(words.end(), command.begin(), command.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ProcessEnd end;
-  std::filesystem::remove(result);
-  pid_t pid = 0;
-  int status = 0;
-  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
-      waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    int stopped = 0;
-    std::ifstream(result) >> end.seconds >> end.peakKb >> end.status >> stopped;
-    end.timedOut = stopped != 0;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream errors(err);
-  std::getline(errors, end.firstErrorLine);
-  return end;
 }
 
 // Whether /usr/bin/python3 has what bench/scipy_solve.py imports.
@@ -386,9 +315,9 @@ std::vector<double> JsonDisplacements(const std::string& text) {
   return u;
 }
 
-// The displacements scipy_solve.py wrote, in node order.
-std::vector<double> ScipyDisplacements(const Case& c) {
-  std::ifstream in(c.Output("scipy-displacements"), std::ios::binary);
+// The displacements scipy_solve.py or cholmod-solve wrote, in node order.
+std::vector<double> WrittenDisplacements(const Case& c, Tool tool) {
+  std::ifstream in(c.Output(Phase(tool) + "-displacements"), std::ios::binary);
   std::vector<double> u;
   for (double v = 0; in.read(reinterpret_cast<char*>(&v), sizeof v);) u.push_back(v);
   return u;
@@ -451,18 +380,25 @@ double Residual(const Case& c, const std::vector<double>& u) {
 // Displacements that differ by less than this fraction of the largest one agree.
 constexpr double kAgreement = 1E-6;
 
-// How truss-solve's double-precision solution compares with scipy's: their
-// difference, and when that is not within kAgreement (a structure whose
-// equations lose more digits than that, such as a long slender cantilever) the
-// residual of each, which tells whether the two are equally good solutions.
-void CompareWithScipy(benchmark::State& state, const Case& c) {
+// The counters of a comparison with scipy ("difference", "tool_residual",
+// "scipy_residual") or with CHOLMOD ("cholmod_difference", ...).
+std::string ComparedCounter(Tool other, const std::string& counter) {
+  return other == Tool::Scipy ? counter : Phase(other) + "_" + counter;
+}
+
+// How truss-solve's double-precision solution compares with scipy's or
+// CHOLMOD's: their difference, and when that is not within kAgreement (a
+// structure whose equations lose more digits than that, such as a long slender
+// cantilever) the residual of each, which tells whether the two are equally
+// good solutions.
+void CompareWithTool(benchmark::State& state, const Case& c, Tool other) {
   const std::vector<double> tool = JsonDisplacements(FileText(c.Output(Phase(Tool::Double))));
-  const std::vector<double> scipy = ScipyDisplacements(c);
-  const double difference = DisplacementDifference(tool, scipy);
-  state.counters["difference"] = difference;
+  const std::vector<double> theirs = WrittenDisplacements(c, other);
+  const double difference = DisplacementDifference(tool, theirs);
+  state.counters[ComparedCounter(other, "difference")] = difference;
   if (difference < kAgreement) return;
-  state.counters["tool_residual"] = Residual(c, tool);
-  state.counters["scipy_residual"] = Residual(c, scipy);
+  state.counters[ComparedCounter(other, "tool_residual")] = Residual(c, tool);
+  state.counters[Phase(other) + "_residual"] = Residual(c, theirs);
 }
 
 // Runs the tool on the case's file: the time of each run and the largest peak
@@ -476,6 +412,11 @@ void RunTool(benchmark::State& state, Case& c, Tool tool) {
   if (tool == Tool::Scipy) {
     command = {"/usr/bin/python3", std::string(TRUSS_SOURCE_DIR) + "/bench/scipy_solve.py",
                c.file.string(), c.Output("scipy-displacements").string()};
+  } else if (tool == Tool::Cholmod) {
+#ifdef TRUSS_CHOLMOD_SOLVE
+    command = {TRUSS_CHOLMOD_SOLVE, c.file.string(), c.Output("cholmod-displacements").string(),
+               c.Output("cholmod-forces").string()};
+#endif
   } else if (tool == Tool::Python) {
     command = {"/usr/bin/env",
                "PYTHONPATH=" + PythonPackages(),
@@ -517,7 +458,8 @@ void RunTool(benchmark::State& state, Case& c, Tool tool) {
   if (state.error_occurred()) return;
   if (refusal) state.counters["refused"] = 1;
   if (tool == Tool::Double) c.doubleSolved = true;
-  if (tool == Tool::Scipy && c.doubleSolved) CompareWithScipy(state, c);
+  if ((tool == Tool::Scipy || tool == Tool::Cholmod) && c.doubleSolved)
+    CompareWithTool(state, c, tool);
 }
 
 // The plain elimination is dofCount^3: only on the small structures.
@@ -534,7 +476,8 @@ void Register(Case& c) {
     auto* b = benchmark::RegisterBenchmark((n + "/" + phase).c_str(), fn);
     b->Unit(benchmark::kMillisecond);
     // The whole-process runs are timed by the process that starts them.
-    if (phase.starts_with("truss-solve") || phase == "scipy" || phase == "python") {
+    if (phase.starts_with("truss-solve") || phase == "scipy" || phase == "python" ||
+        phase == "cholmod") {
       b->UseManualTime();
       if (c.once) b->Iterations(1);
     } else {
@@ -688,16 +631,23 @@ class TableReporter : public benchmark::ConsoleReporter {
         Column(column);
         cells_[structure][column].value = peak->second;
       }
-      if (const auto d = run.counters.find("difference"); d != run.counters.end()) {
-        Column("difference");
-        cells_[structure]["difference"].value = d->second;
+      for (const auto& [counter, shown] : {std::pair{"difference", "difference"},
+                                           std::pair{"cholmod_difference", "cholmod diff"}}) {
+        if (const auto d = run.counters.find(counter); d != run.counters.end()) {
+          Column(shown);
+          cells_[structure][shown].value = d->second;
+        }
       }
-      // Shown in the goals only.
+      // Shown in the goals and the scenarios only.
       for (const auto& [counter, shown] : {std::pair{"tool_residual", "tool residual"},
-                                           std::pair{"scipy_residual", "scipy residual"}}) {
+                                           std::pair{"scipy_residual", "scipy residual"},
+                                           std::pair{"cholmod_tool_residual", "tool residual c"},
+                                           std::pair{"cholmod_residual", "cholmod residual"}}) {
         if (const auto r = run.counters.find(counter); r != run.counters.end())
           cells_[structure][shown].value = r->second;
       }
+      for (const auto& [counter, value] : run.counters)
+        cells_[structure]["#" + counter].value = value;
     }
   }
 
@@ -708,7 +658,8 @@ class TableReporter : public benchmark::ConsoleReporter {
     for (const auto& s : order_) width = std::max(width, s.size() + 1);
     out << "\nmilliseconds per run (MB: peak resident memory of the process; difference: the "
            "largest difference of\ntruss-solve's and scipy's displacements in double precision, "
-           "as a fraction of the largest displacement)\n"
+           "as a fraction of the largest displacement;\ncholmod diff: of truss-solve's and "
+           "CHOLMOD's)\n"
         << std::left << std::setw(static_cast<int>(width)) << "structure";
     for (const auto& p : phases_) out << std::right << std::setw(12) << Label(p);
     out << "\n";
@@ -722,6 +673,10 @@ class TableReporter : public benchmark::ConsoleReporter {
       for (const auto& f : failures_) out << "  " << f << "\n";
     }
     Goals(out);
+    PrintProcessRows(out, [this](const std::string& structure, const std::string& column) {
+      const double* value = Time(structure, column);
+      return value ? std::optional<double>(*value) : std::nullopt;
+    });
   }
 
  private:
@@ -739,6 +694,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     if (phase == "truss-solve-double MB") return "double MB";
     if (phase == "truss-solve") return "truss-solve";
     if (phase == "truss-solve MB") return "single MB";
+    if (phase == "cholmod diff") return "chol. diff";
     return phase.substr(0, 11);
   }
   std::string CellText(const std::string& structure, const std::string& phase) const {
@@ -754,7 +710,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     }
     if (!cell.value) return "-";
     std::ostringstream text;
-    if (phase == "difference") {
+    if (phase == "difference" || phase == "cholmod diff") {
       text << std::scientific << std::setprecision(0) << *cell.value;
     } else {
       text << std::fixed << std::setprecision(phase.ends_with("MB") ? 0 : 2);
@@ -911,6 +867,42 @@ class TableReporter : public benchmark::ConsoleReporter {
       beside(s, 0, 0);
     for (const std::string& s : {largest, largest + "-shuffled"}) beside(s, 0.25, 0.7);
 
+    // Double precision beside CHOLMOD's supernodal solve in its own order: the
+    // times and memory as they are, and the same displacements.
+    for (const auto& row : order_) {
+      const Cell* cholmod = Find(row, "cholmod");
+      if (!cholmod || !Find(row, "truss-solve-double")) continue;
+      const double* tool = Time(row, "truss-solve-double");
+      const double* theirs = Time(row, "cholmod");
+      const double* toolMb = Time(row, "truss-solve-double MB");
+      const double* theirMb = Time(row, "cholmod MB");
+      out << "double precision, " << row << ": truss-solve " << Said(row, "truss-solve-double")
+          << ", CHOLMOD " << Said(row, "cholmod");
+      if (tool && theirs) out << ", " << Fixed(*tool / *theirs, 2) << " of CHOLMOD's time";
+      if (toolMb && theirMb) {
+        out << ", " << Fixed(*toolMb, 0) << " MB beside " << Fixed(*theirMb, 0) << " MB";
+      }
+      const double* difference = Time(row, "cholmod diff");
+      const double* toolResidual = Time(row, "tool residual c");
+      const double* theirResidual = Time(row, "cholmod residual");
+      bool agree = false;
+      if (difference) {
+        out << "; displacements differ by " << Scientific(*difference) << " of the largest";
+        agree = *difference < kAgreement;
+        if (!agree && toolResidual && theirResidual) {
+          agree = *toolResidual <= 10 * *theirResidual;
+          out << ", residual " << Scientific(*toolResidual) << " beside CHOLMOD's "
+              << Scientific(*theirResidual) << " (goal: < " << Scientific(kAgreement)
+              << " apart, or a residual at most 10 times CHOLMOD's)";
+        } else {
+          out << " (goal < " << Scientific(kAgreement) << ")";
+        }
+      } else {
+        out << "; displacements not compared";
+      }
+      verdict(agree);
+    }
+
     // The Python module's whole run beside truss-solve's on the same file.
     if (Find("lattice-194x26", "python")) {
       const double* module = Time("lattice-194x26", "python");
@@ -944,8 +936,8 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace truss::bench
 
 int main(int argc, char** argv) {
-  if (argc >= 5 && std::string(argv[1]) == truss::bench::kMeasureChild)
-    return truss::bench::MeasureChild(argv[2], argv[3], argv + 4);
+  if (argc >= 6 && std::string(argv[1]) == truss::bench::kMeasureChild)
+    return truss::bench::MeasureChild(argv[2], argv[3], argv[4], argv + 5);
   const auto folder = truss::bench::Folder();
   std::filesystem::create_directories(folder);
   const bool scipy = truss::bench::HaveScipy();
@@ -960,6 +952,7 @@ int main(int argc, char** argv) {
   }
   const auto cases = truss::bench::MakeCases(scipy, python);
   for (const auto& c : cases) truss::bench::Register(*c);
+  truss::bench::RegisterProcessRows();
   for (const auto& c : cases) {
     if (c->name == "lattice-810x26") truss::bench::RegisterWriters(*c);
   }
