@@ -129,47 +129,53 @@ benchmark::internal::Benchmark* Register(const std::string& name,
 }
 
 // The one and the hundred load cases, whole truss-solve runs writing their JSON
-// document to a file, which is deleted after each run: a hundred cases write
-// some gigabytes, and the row fails at once when the folder has not the room.
+// document to a file, which is deleted after each run: the first case's
+// results alone (--case), and every case's (a hundred cases write some
+// gigabytes, and the row fails at once when the folder has not the room).
 void RegisterCases() {
   const std::string lattice =
       "lattice-" + std::to_string(kCasesColumns) + "x" + std::to_string(kCasesRows);
   // The size of the one case's document, measured by its row.
   auto oneCaseBytes = std::make_shared<double>(0);
-  for (const int cases : {1, 100}) {
-    const std::string row = lattice + (cases == 1 ? "-1case" : "-100cases");
-    auto model = std::make_shared<MadeFile>(
-        row + ".json", [cases](const std::filesystem::path& p) { WriteCasesModel(cases, p); });
-    Register(
-        row + "/truss-solve-double",
-        [row, model, cases, oneCaseBytes](benchmark::State& state) {
-          const std::filesystem::path document = Output(row, "document.json");
-          const std::filesystem::path input = model->Path();
-          // A case's nodes and bars take some 150 bytes a bar in JSON.
-          const double perCase = *oneCaseBytes > 0 ? *oneCaseBytes : 150.0 * 250000;
-          const double needed = 1.2 * cases * perCase;
-          const auto room = static_cast<double>(std::filesystem::space(Folder()).available);
-          if (room < needed) {
-            std::ostringstream why;
-            why << std::fixed << std::setprecision(1) << "needs " << needed / 1E9 << " GB in "
-                << Folder().string() << ", which has " << room / 1E9 << " GB free";
-            state.SkipWithError(why.str().c_str());
-            return;
-          }
-          // A hundred cases may need more memory than the machine has: then
-          // the run fails alone, as "Out of memory" or killed.
-          RunRow(state, row,
-                 {Tool(), "--format", "json", "--output", document.string(), input.string()},
-                 LargeRunMegabytes());
-          std::error_code ignored;
-          const auto bytes = std::filesystem::file_size(document, ignored);
-          if (!ignored) {
-            state.counters["output_MB"] = static_cast<double>(bytes) / 1E6;
-            if (cases == 1) *oneCaseBytes = static_cast<double>(bytes);
-          }
-          std::filesystem::remove(document, ignored);
-        },
-        1);
+  for (const bool everyCase : {false, true}) {
+    // With one case written, also two hundred: the memory of a hundred.
+    for (const int cases : everyCase ? std::vector<int>{1, 100} : std::vector<int>{1, 100, 200}) {
+      const std::string model =
+          lattice + (cases == 1 ? "-1case" : "-" + std::to_string(cases) + "cases");
+      const std::string row = model + (everyCase ? "" : "-one-written");
+      auto file = std::make_shared<MadeFile>(
+          model + ".json", [cases](const std::filesystem::path& p) { WriteCasesModel(cases, p); });
+      Register(
+          row + "/truss-solve-double",
+          [row, file, cases, everyCase, oneCaseBytes](benchmark::State& state) {
+            const std::filesystem::path document = Output(row, "document.json");
+            const std::filesystem::path input = file->Path();
+            // A case's nodes and bars take some 150 bytes a bar in JSON.
+            const double perCase = *oneCaseBytes > 0 ? *oneCaseBytes : 150.0 * 250000;
+            const double needed = 1.2 * (everyCase ? cases : 1) * perCase;
+            const auto room = static_cast<double>(std::filesystem::space(Folder()).available);
+            if (room < needed) {
+              std::ostringstream why;
+              why << std::fixed << std::setprecision(1) << "needs " << needed / 1E9 << " GB in "
+                  << Folder().string() << ", which has " << room / 1E9 << " GB free";
+              state.SkipWithError(why.str().c_str());
+              return;
+            }
+            std::vector<std::string> command = {Tool(), "--format", "json", "--output",
+                                                document.string()};
+            if (!everyCase) command.insert(command.end(), {"--case", "case-1"});
+            command.push_back(input.string());
+            RunRow(state, row, command, LargeRunMegabytes());
+            std::error_code ignored;
+            const auto bytes = std::filesystem::file_size(document, ignored);
+            if (!ignored) {
+              state.counters["output_MB"] = static_cast<double>(bytes) / 1E6;
+              if (cases == 1) *oneCaseBytes = static_cast<double>(bytes);
+            }
+            std::filesystem::remove(document, ignored);
+          },
+          1);
+    }
   }
 }
 
@@ -290,15 +296,17 @@ void PrintProcessRows(std::ostream& out, const TableValue& value) {
   out << "\nwhole-process scenarios\n";
   const std::string lattice =
       "lattice-" + std::to_string(kCasesColumns) + "x" + std::to_string(kCasesRows);
-  const std::string one = lattice + "-1case", hundred = lattice + "-100cases";
   const std::string tool = "truss-solve-double", toolMb = "truss-solve-double MB";
-  const auto t1 = value(one, tool), t100 = value(hundred, tool);
-  const auto m1 = value(one, toolMb), m100 = value(hundred, toolMb);
-  if (t1 || t100) {
+  for (const char* written : {"-one-written", ""}) {
+    const std::string one = lattice + "-1case" + written, hundred = lattice + "-100cases" + written;
+    const auto t1 = value(one, tool), t100 = value(hundred, tool);
+    const auto m1 = value(one, toolMb), m100 = value(hundred, toolMb);
+    if (!t1 && !t100) continue;
     out << "load cases, lattice " << kCasesColumns << " x " << kCasesRows << " ("
         << kCasesColumns * (3 * kCasesRows + 1) + kCasesRows
-        << " bars), truss-solve --format json --output FILE:";
-
+        << " bars), truss-solve --format json --output FILE"
+        << (*written != '\0' ? " --case case-1 (one case written)" : " (every case written)")
+        << ":";
     std::vector<std::string> parts;
     const std::string missing = "not measured (see the failed runs, or the row was not run)";
     parts.push_back(t1 && m1 ? "1 case " + Ms(*t1) + ", " + Fixed(*m1, 0) + " MB"
@@ -314,6 +322,10 @@ void PrintProcessRows(std::ostream& out, const TableValue& value) {
     }
     if (const auto size = value(hundred, "#output_MB")) {
       parts.push_back("of 100 cases " + Fixed(*size / 1000, 2) + " GB (deleted after the run)");
+    }
+    const std::string twice = lattice + "-200cases" + written;
+    if (const auto t200 = value(twice, tool), m200 = value(twice, toolMb); t200 && m200) {
+      parts.push_back("200 cases " + Ms(*t200) + ", " + Fixed(*m200, 0) + " MB");
     }
     for (std::size_t k = 0; k < parts.size(); ++k) out << (k == 0 ? " " : "; ") << parts[k];
     out << "\n";

@@ -33,9 +33,11 @@ const Results::Impl& ResultsImpl(const Results& results) {
   return *results.impl_;
 }
 
-Results Solve(const Model& model) {
+Results Solve(const Model& model, const SolveSettings& settings) {
   auto impl = std::make_shared<Results::Impl>();
-  impl->outcome = SolveModel(ModelToSolve(ModelImpl(model)), Precision::Double);
+  SolveOptions options;
+  options.threads = settings.threads;
+  impl->outcome = SolveModel(ModelToSolve(ModelImpl(model)), Precision::Double, options);
   const Outcome& outcome = impl->outcome;
   if (!outcome.Solved()) {
     const SolveFailure& failure = outcome.failure;

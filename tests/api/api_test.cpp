@@ -57,6 +57,37 @@ TEST(Api, ABuiltModelIsSolvedAndItsResultsFoundByName) {
   EXPECT_STREQ(truss::Version(), TRUSS_VERSION_STRING);
 }
 
+// The threads a solve takes change no bit of its results: a lattice of 40 x 40
+// panels (4,800 bars, its loops and its cases' block on several threads) with
+// eighteen cases, one and eight threads.
+TEST(Api, TheThreadsChangeNoBitOfTheResults) {
+  truss::Model m;
+  m.SetDefaults({.E = 2.1e11, .A = 1e-3});
+  constexpr int kPanels = 40;
+  auto name = [](int i, int j) { return std::to_string(i) + "," + std::to_string(j); };
+  for (int i = 0; i <= kPanels; ++i) {
+    for (int j = 0; j <= kPanels; ++j) {
+      m.AddNode(name(i, j), i, j, i == 0 ? truss::Fix::XY : truss::Fix::None);
+      if (i > 0) m.AddBar(name(i - 1, j), name(i, j));
+      if (j > 0) m.AddBar(name(i, j - 1), name(i, j));
+      if (i > 0 && j > 0) m.AddBar(name(i - 1, j - 1), name(i, j));
+    }
+  }
+  for (int c = 1; c <= 18; ++c) {
+    m.AddCase("case " + std::to_string(c)).Load(name(kPanels, c), 100.0 * c, -1000);
+  }
+  const truss::Results one = truss::Solve(m, {.threads = 1});
+  const truss::Results eight = truss::Solve(m, {.threads = 8});
+  for (const std::string& c : one.Names()) {
+    for (int bar = 1; bar <= 3 * kPanels * kPanels + 2 * kPanels; ++bar) {
+      ASSERT_EQ(one.Case(c).Bar(bar).force, eight.Case(c).Bar(bar).force) << c << ", bar " << bar;
+    }
+    ASSERT_EQ(one.Case(c).Node(name(kPanels, kPanels)).uy,
+              eight.Case(c).Node(name(kPanels, kPanels)).uy)
+        << c;
+  }
+}
+
 TEST(Api, LookupsOfWhatIsNotThereAreErrors) {
   const truss::Results r = truss::Solve(Triangle(1000));
   EXPECT_THROW(r.Case("rain"), truss::Error);

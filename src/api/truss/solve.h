@@ -35,6 +35,14 @@ struct BarResult {
 
 class Results;
 
+// How a solve runs.
+struct SolveSettings {
+  // The threads of its parallel loops: 0 for the cores the machine leaves idle
+  // (those the process may run on, less the machine's load), else this many.
+  // The results are the same to the bit on any count.
+  int threads = 0;
+};
+
 // One case's or combination's results; it keeps the results it belongs to.
 class CaseResults {
  public:
@@ -75,7 +83,7 @@ class Results {
 
  private:
   friend class CaseResults;
-  friend Results Solve(const Model& model);
+  friend Results Solve(const Model& model, const SolveSettings& settings);
   friend const Impl& ResultsImpl(const Results& results);
   Results() = default;  // made by Solve alone
   std::shared_ptr<const Impl> impl_;
@@ -85,6 +93,6 @@ class Results {
 // missing E or A), MechanismError for one that can move, Error for the rest
 // ("Overflow" with a second line naming where, as truss-solve's; a singular
 // system of bars of negative modulus).
-Results Solve(const Model& model);
+Results Solve(const Model& model, const SolveSettings& settings = {});
 
 }  // namespace truss
