@@ -462,7 +462,16 @@ FileInPieces::~FileInPieces() {
 void FileInPieces::Append(std::string_view piece) {
   if (error_ != 0) return;
   error_ = WriteAll(fd_, piece);
-  if (error_ == 0) size_ += piece.size();
+  if (error_ != 0) return;
+  size_ += piece.size();
+  // The pieces go on their way to the disk while the next are made, so that the
+  // flush at the end waits for the last of them alone.
+  constexpr std::uint64_t kUnsentBytes = std::uint64_t{16} << 20;
+  if (size_ - sent_ >= kUnsentBytes) {
+    ::sync_file_range(fd_, static_cast<off_t>(sent_), static_cast<off_t>(size_ - sent_),
+                      SYNC_FILE_RANGE_WRITE);
+    sent_ = size_;
+  }
 }
 
 void FileInPieces::Truncate(std::uint64_t size) {
@@ -473,6 +482,7 @@ void FileInPieces::Truncate(std::uint64_t size) {
     return;
   }
   size_ = size;
+  sent_ = std::min(sent_, size_);
 }
 
 void FileInPieces::Commit() {

@@ -151,7 +151,8 @@ class FileInPieces {
   int fd_;
   std::filesystem::path target_;  // the file replaced, links followed
   std::uint64_t size_ = 0;
-  int error_ = 0;  // of the first write that failed
+  std::uint64_t sent_ = 0;  // the bytes whose way to the disk has begun
+  int error_ = 0;           // of the first write that failed
 };
 
 }  // namespace truss
