@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <thread>
 
 #if defined(__linux__)
@@ -55,21 +54,6 @@ int DecideThreadCount(int requested) {
     if (end != given && bound >= 1) idle = static_cast<int>(std::min<long>(idle, bound));
   }
   return idle;
-}
-
-bool SeveralThreads(char** argv) {
-  int requested = 0;
-  for (char** a = argv + (argv[0] != nullptr ? 1 : 0); *a != nullptr; ++a) {
-    const std::string_view word = *a;
-    const char* value = nullptr;
-    if (word == "--threads") {
-      value = a[1];
-    } else if (word.substr(0, 10) == "--threads=") {
-      value = *a + 10;
-    }
-    if (value != nullptr) requested = std::atoi(value);
-  }
-  return DecideThreadCount(requested) > 1;
 }
 
 }  // namespace truss

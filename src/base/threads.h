@@ -120,11 +120,6 @@ class RegionsOnOneThread {
 #endif
 };
 
-// Whether a program started with `argv` runs its loops on more than one
-// thread: its --threads N (or --threads=N) when given, else DecideThreadCount's
-// choice as the machine is now.
-bool SeveralThreads(char** argv);
-
 // A thread that waits for the next parallel region sleeps instead of spinning
 // on a core (OMP_WAIT_POLICY=passive, GOMP_SPINCOUNT=0, unless the environment
 // sets either): spinning threads of one solve take the cores from the programs
@@ -132,10 +127,7 @@ bool SeveralThreads(char** argv);
 // reads the settings once, as it is loaded, before main and before the C
 // library has its environment, so a program that finds neither set starts
 // itself again with them (the same process, its arguments unchanged); each
-// program's main calls this first.  A program that runs on one thread (the
-// machine busy, one core to run on, --threads 1) has no thread to wait and
-// goes on without the second start, which costs as much as a small solve.
-// Should the start fail, the run goes on as it is.
+// program's main calls this first.  Should that fail, the run goes on as it is.
 inline void WaitPassively(char** argv);
 }  // namespace truss
 
@@ -145,7 +137,6 @@ inline void WaitPassively(char** argv);
 #include <cstdlib>
 inline void truss::WaitPassively(char** argv) {
   if (getenv("OMP_WAIT_POLICY") != nullptr || getenv("GOMP_SPINCOUNT") != nullptr) return;
-  if (!SeveralThreads(argv)) return;
   setenv("OMP_WAIT_POLICY", "passive", 1);
   setenv("GOMP_SPINCOUNT", "0", 1);
   execv("/proc/self/exe", argv);

@@ -311,33 +311,28 @@ TEST(TrussSolveOptions, TheThreadsChangeNoByteOfTheOutput) {
   }
 }
 
-// The program's waiting threads sleep: started without a wait policy to run on
-// several threads, it runs with the passive one and no spinning; a policy given
-// is kept; on one thread it has none to wait and starts once.
+// The program's waiting threads sleep: started without a wait policy, it runs
+// with the passive one and no spinning; a policy given is kept.
 TEST(TrussSolveOptions, WaitingThreadsSleepUnlessTheEnvironmentSaysOtherwise) {
 #ifndef _OPENMP
   GTEST_SKIP() << "built without OpenMP";
 #endif
   const TestFolder dir("truss_solve_wait");
   const std::string program = (fs::path(TRUSS_BINARY_DIR) / "truss-solve").string();
-  auto settings = [&](const std::string& policy, const char* threads) {
+  auto settings = [&](const std::string& policy) {
     std::vector<std::string> arguments = {"-u", "OMP_WAIT_POLICY", "-u", "GOMP_SPINCOUNT",
                                           "OMP_DISPLAY_ENV=verbose"};
     if (!policy.empty()) arguments.push_back("OMP_WAIT_POLICY=" + policy);
-    arguments.insert(arguments.end(), {program, "--threads", threads, "--version"});
-    return RunTool("/usr/bin/env", arguments, dir, policy + threads);
+    arguments.insert(arguments.end(), {program, "--version"});
+    return RunTool("/usr/bin/env", arguments, dir, policy);
   };
-  const ToolRun unset = settings("", "2");
+  const ToolRun unset = settings("");
   EXPECT_EQ(unset.status, 0) << unset.err;
   EXPECT_EQ(unset.out, Solve({"--version"}).out);  // printed once, by the run started again
   EXPECT_NE(unset.err.find("GOMP_SPINCOUNT = '0'"), std::string::npos) << unset.err;
-  const ToolRun active = settings("active", "2");
+  const ToolRun active = settings("active");
   EXPECT_NE(active.err.find("OMP_WAIT_POLICY = 'ACTIVE'"), std::string::npos) << active.err;
   EXPECT_EQ(active.err.find("GOMP_SPINCOUNT = '0'"), std::string::npos) << active.err;
-  const ToolRun one = settings("", "1");
-  EXPECT_EQ(one.status, 0) << one.err;
-  EXPECT_EQ(one.out, unset.out);
-  EXPECT_EQ(one.err.find("GOMP_SPINCOUNT = '0'"), std::string::npos) << one.err;
 }
 
 // "--title=" is the empty title, as --title "" is, and the next argument stays
