@@ -26,19 +26,80 @@ namespace truss {
 //   share out: `truss-solve --precision single --threads N` 3.9 s on 1, 2.5 s
 //   on 2, 1.35 s on 15.
 inline constexpr long long kLeastSweepUpdates = 1 << 18;
+// The kernels below were measured alike: each timed alone by a throwaway program
+// against the built libraries (the median of repeated calls, with
+// OMP_WAIT_POLICY=passive GOMP_SPINCOUNT=0 as the programs run) on 1, 2, 4 and
+// 15 threads of the development machine (15 cores, other builds keeping 9 to 18
+// of them running), three times as it was and twice beside 15 busy loops; the
+// figures are the times on 1 / 2 / 4 / 15 threads, "busy" beside the loops.
 // - The load cases of a block shared out among the threads, one case to a
 //   thread (bars times cases): below it, or with fewer cases than threads,
 //   the cases go one after another, each one's loops over the bars on the
-//   threads.
+//   threads.  Blocks of 16 cases on lattices of 130 to 16,000 bars, the
+//   cases' part of SolveCases timed: shared they win on the machine as it was
+//   from 2,000 on (8,128: 416 / 254 / 180 / 152 us against 386 one after
+//   another), while beside the loops 2 threads still lose at 65,728 (8.6 ms
+//   against 7.2 ms on one) and all win at 262,128 (23.7 / 14.4 / 14.3 / 9.0 ms);
+//   on 2 cores alone (taskset) 16,528: 0.82 / 0.87 ms, 65,728: 3.3 / 1.7 ms.
 inline constexpr long long kLeastCaseBars = 1 << 16;
 // - A report's rows of nodes and bars, filled from a solve's results, checked
 //   finite and taken into the envelope (nodes and bars): the few loads and
 //   stores of each row pay for the threads from as many rows as the bar forces'
 //   loops take.
 inline constexpr long long kLeastReportItems = 1 << 14;
-// - The band's solve of several right-hand sides, a group of eight to a thread
-//   (equations times the band's width times the sides).
+// - The band's solve of several right-hand sides, a group of four to a thread
+//   (equations times the band's width times the sides).  A band is taken from
+//   50,000 equations on, so that two groups (5 sides or more) are always above
+//   it; at the least that occurs, 50,400 equations of width 9 and 8 sides (3.6
+//   million), 4.4 / 2.3 / 2.3 / 2.3 ms, busy 8.5 / 7.5 / 7.4 / 9.2 ms.
 inline constexpr long long kLeastBandSolveUpdates = 1 << 20;
+// - The sort of (key, number) pairs by key (pairs): its passes over blocks of
+//   pairs lose on 2 threads up to 2^18 (2^16: 1.0 / 1.6 / 1.5 / 2.6 ms; 2^18:
+//   4.1 / 5.4 / 3.5 / 4.3 ms, on 2 cores alone 4.05 / 4.21 ms) and win from
+//   2^20 (35 / 22 / 14 / 11 ms, on 2 cores 37 / 24 ms); busy they lose up to
+//   2^20 and about tie at 2^22.  It was 2^16.
+inline constexpr long long kLeastSortedKeys = 1 << 20;
+// - The reading of a run of numbers from a text in pieces (numbers): from 2^15
+//   on the threads win (2^16: 3.5 / 2.5 / 1.7 / 0.5 ms; busy 7.4 / 6.0 / 5.0 /
+//   4.1 ms), but for 2 threads at 2^18 in some runs (16.5 ms against 13.9, a
+//   later run 8.7 against 14.3).  Below it the numbers are read one by one,
+//   without the pieces' count before the reading.
+inline constexpr long long kLeastReadNumbers = 1 << 16;
+// - The bars' numbers as a structure file writes them (bars): 4,008 bars 1.27 /
+//   1.37 / 0.49 / 0.41 ms, and on 2 cores alone (taskset) 1.28 / 1.37 ms;
+//   16,008 bars 5.4 / 3.0 / 3.0 / 1.4 ms, busy 9.5 / 9.0 / 5.3 / 4.1 ms, on 2
+//   cores 5.41 / 5.43 ms; 65,008 bars on 2 cores 20.8 / 12.4 ms.  It was 2^12
+//   (after 4,096 bars).
+inline constexpr long long kLeastWrittenBars = 1 << 14;
+// - The bars' geometry in double of the stiffness's assembly (bars): some 12 ns
+//   a bar, which 2 threads of the whole machine never beat (16,383 bars 191 /
+//   205 / 156 / 142 us; 65,533 bars 786 / 796 / 289 / 284 us; 131,058 bars
+//   1.55 / 1.58 / 0.85 ms, busy 1.57 / 1.58 / 1.64 / 5.3 ms), though on 2
+//   cores alone they do (65,533 bars 788 / 425 us).  It was 2^12 (4,008 bars
+//   47 / 58 / 55 / 129 us).
+inline constexpr long long kLeastGeometryBars = 1 << 17;
+// - The assembly's two passes over the nodes' columns (nodes): 4,104 nodes
+//   2.8 / 3.0 / 2.9 / 3.0 ms; 16,209 nodes 12.5 / 12.6 / 11.2 / 4.7 ms; 32,769
+//   nodes 20.9 / 22.2 / 17.1 / 9.3 ms; 65,529 nodes 42 / 33 / 34 / 12 ms, busy
+//   82 / 53 / 77 / 34 ms.  It was 2^12.
+inline constexpr long long kLeastAssembledNodes = 1 << 16;
+// - The zeroing of a new band, in blocks of 2^16 (doubles): 2^18 doubles 39 /
+//   35 / 36 / 80 us; 2^20 160 / 80 / 64 / 122 us, busy 176 / 172 / 142 / 241
+//   us; 2^22 23 / 15 / 10 / 7.4 ms.  It was 2^18.
+inline constexpr long long kLeastZeroedBand = 1 << 20;
+// - The loops over the bars of their forces and of the nodes' internal forces
+//   (bars): 4,108 bars 71 / 58 / 50 / 92 us; 16,383 bars 293 / 185 / 153 / 168
+//   us (the nodes' 779 / 518 / 376 / 399 us); 32,758 bars 1.16 / 0.94 / 0.82 /
+//   0.92 ms; 262,108 bars on 2 cores 10.1 / 8.1 ms.  One size lost throughout,
+//   the bar forces of a 65,533-bar lattice (1.16 / 1.95 / 1.70 / 1.73 ms), while
+//   the 32,758- and 131,058-bar ones won.
+inline constexpr long long kLeastForceBars = 1 << 14;
+// - The report's text of many nodes or bars, made in pieces of 1,024 items
+//   (items): 2,048 items 1.24 / 0.71 / 0.73 / 0.83 ms; 8,192 items 5.0 / 2.8 /
+//   1.4 / 0.8 ms, busy 5.0 / 8.0 / 4.0 / 5.0 ms, on 2 cores 4.94 / 4.98 ms;
+//   32,768 items 20 / 12 / 5.8 / 2.2 ms.  Below it the text is made in one
+//   piece.
+inline constexpr long long kLeastTextItems = 1 << 13;
 
 // The processor cores this process may run on (its affinity mask, as taskset
 // and container limits set it, not the machine's count), at least 1.

@@ -205,7 +205,8 @@ Factorization BandFactor::Factorize(const SparseStiffness& matrix, double pivotF
   rows_.reset(new double[count]);
   constexpr std::size_t kZeroed = std::size_t{1} << 16;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (count > 4 * kZeroed)
+#pragma omp parallel for schedule(static) \
+    num_threads(ThreadsFor(static_cast <long long>(count), kLeastZeroedBand))
 #endif
   for (std::size_t from = 0; from < count; from += kZeroed) {
     std::fill(rows_.get() + from, rows_.get() + std::min(count, from + kZeroed), 0.0);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/fault.h"
+#include "base/threads.h"
 #include "engine/double_bar.h"
 #include "engine/sparse_stiffness.h"
 
@@ -17,10 +18,6 @@ namespace {
 std::size_t At(int index) {
   return static_cast<std::size_t>(index);
 }
-
-// Above this many bars the loops over the bars run on several threads (without
-// OpenMP the loops run on one and the count is not read).
-[[maybe_unused]] constexpr int kThreadedBars = 16384;
 
 // Element displacements x1, y1, x2, y2 of a bar (ends in the bar table's order).
 void ElementDisplacements(const NodeTable& nodes, int bar, const std::vector<double>& ux,
@@ -46,7 +43,9 @@ void ForEachBar(const BarTable& bars, const NodeTable& nodes, const SolverTables
   if (made != nullptr && made->zeroLength) throw Fault("Division by zero");
   bool zeroLength = false;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
+#pragma omp parallel for schedule(static) num_threads(ThreadsFor(bars.n, kLeastForceBars)) \
+    reduction(||                                                                           \
+              : zeroLength)
 #endif
   for (int bar = 1; bar <= bars.n; ++bar) {
     DoubleBar element;
@@ -95,7 +94,9 @@ DoubleBarTable MakeDoubleBars(const BarTable& bars, const NodeTable& nodes,
   table.bars.resize(At(bars.n + 1));
   bool zeroLength = false;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars) reduction(|| : zeroLength)
+#pragma omp parallel for schedule(static) num_threads(ThreadsFor(bars.n, kLeastForceBars)) \
+    reduction(||                                                                           \
+              : zeroLength)
 #endif
   for (int bar = 1; bar <= bars.n; ++bar) {
     if (!MakeDoubleBar(bars, nodes, numbering, bar, written, table.bars[At(bar)])) {
@@ -175,7 +176,7 @@ NodeForces InternalNodeForces(const BarTable& bars, const NodeTable& nodes,
   if (made == nullptr) own = BarsAtEachNode(bars, nodes);
   const BarsAtNodes& at = made != nullptr ? made->atNodes : own;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (bars.n > kThreadedBars)
+#pragma omp parallel for schedule(static) num_threads(ThreadsFor(bars.n, kLeastForceBars))
 #endif
   for (int q = 1; q <= nodes.nodeCount; ++q) {
     double x = 0, y = 0;

@@ -49,7 +49,9 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
   std::vector<DoubleBar> elements(At(bars.n + 1));
   bool zeroLength = false;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (bars.n > 4096) reduction(|| : zeroLength)
+#pragma omp parallel for schedule(static) num_threads(ThreadsFor(bars.n, kLeastGeometryBars)) \
+    reduction(||                                                                              \
+              : zeroLength)
 #endif
   for (int bar = 1; bar <= bars.n; ++bar) {
     DoubleBar& element = elements[At(bar)];
@@ -103,14 +105,14 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
   upper.resize(size, size);
   Index* const outer = upper.outerIndexPtr();
   const auto nodeCount = static_cast<std::ptrdiff_t>(sequence.size());
-  const bool threaded = nodeCount > 4096;
+  const int threads = ThreadsFor(nodeCount, kLeastAssembledNodes);
   // Each thread's terms, with room for the node of most bars: the threads take
   // no memory of their own.
   int mostBars = 0;
   for (int node = 1; node <= nodes.nodeCount; ++node) {
     mostBars = std::max(mostBars, first[At(node + 1)] - first[At(node)]);
   }
-  std::vector<std::vector<Term>> termsOfThread(2 * At(threaded ? ThreadCount() : 1));
+  std::vector<std::vector<Term>> termsOfThread(2 * At(threads));
   for (std::vector<Term>& terms : termsOfThread) terms.reserve(4 * At(mostBars) + 1);
   // Calls visit(column, terms) for each column of each node in `sequence` on
   // several threads, its terms made; returns the farthest any row stands from
@@ -118,7 +120,7 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
   auto eachColumn = [&](auto visit) {
     int farthest = 0;
 #ifdef _OPENMP
-#pragma omp parallel if (threaded)
+#pragma omp parallel num_threads(threads)
 #endif
     {
       std::vector<Term>* const terms = &termsOfThread[2 * At(ThreadNumber())];

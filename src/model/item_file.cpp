@@ -7,6 +7,7 @@
 
 #include "base/fault.h"
 #include "base/number_text.h"
+#include "base/threads.h"
 
 namespace truss {
 
@@ -110,8 +111,8 @@ std::size_t CountNumberItems(const std::string& s, std::size_t begin, std::size_
 
 std::vector<float> ItemReader::ReadNumbers(std::size_t count) {
   std::vector<float> numbers;
-  constexpr std::size_t kThreadedRun = std::size_t{1} << 16;
-  if (count < kThreadedRun) {
+  [[maybe_unused]] const int threads = ThreadsFor(static_cast<long long>(count), kLeastReadNumbers);
+  if (count < kLeastReadNumbers) {
     numbers.reserve(count);
     for (std::size_t k = 0; k < count; ++k) numbers.push_back(ReadNumber());
     return numbers;
@@ -133,7 +134,7 @@ std::vector<float> ItemReader::ReadNumbers(std::size_t count) {
   std::vector<std::size_t> first(kPieces + 1, 0);  // the number of the pieces' first items
   const auto pieces = static_cast<std::ptrdiff_t>(kPieces);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic)
+#pragma omp parallel for schedule(dynamic) num_threads(threads)
 #endif
   for (std::ptrdiff_t k = 0; k < pieces; ++k) {
     const auto piece = static_cast<std::size_t>(k);
@@ -148,7 +149,7 @@ std::vector<float> ItemReader::ReadNumbers(std::size_t count) {
   numbers.resize(count);
   bool overflow = false;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic) reduction(|| : overflow)
+#pragma omp parallel for schedule(dynamic) num_threads(threads) reduction(|| : overflow)
 #endif
   for (std::ptrdiff_t k = 0; k < pieces; ++k) {
     const auto piece = static_cast<std::size_t>(k);

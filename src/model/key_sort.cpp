@@ -21,7 +21,8 @@ void SortByKey(std::vector<KeyedNumber>& pairs) {
   constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
   constexpr std::uint64_t kDigitMask = kDigits - 1;
   const std::size_t size = pairs.size();
-  const std::size_t blocks = size < (std::size_t{1} << 16) ? 1 : std::size_t(ThreadCount());
+  const auto blocks =
+      static_cast<std::size_t>(ThreadsFor(static_cast<long long>(size), kLeastSortedKeys));
   const std::size_t blockSize = (size + blocks - 1) / blocks;
   std::vector<KeyedNumber> sorted(size);
   std::vector<std::size_t> start(blocks *

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "base/number_text.h"
+#include "base/threads.h"
 
 namespace truss {
 
@@ -22,7 +23,7 @@ WrittenValues ValuesAsWritten(const BarTable& bars, const NodeTable& nodes) {
   }
   const auto barCount = static_cast<std::ptrdiff_t>(bars.n);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) if (barCount > 4096)
+#pragma omp parallel for schedule(static) num_threads(ThreadsFor(barCount, kLeastWrittenBars))
 #endif
   for (std::ptrdiff_t k = 1; k <= barCount; ++k) {
     const auto i = static_cast<std::size_t>(k);

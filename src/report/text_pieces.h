@@ -8,21 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "base/threads.h"
+
 namespace truss {
 
 // `write(piece, i)` appends the text of item i (0..count-1) to `piece`;
 // `take(piece)` is handed the text of the items in order, piece after piece.  A
-// list of more than kThreadedItems is made in pieces of kPiece items on several
-// threads, a batch of pieces at a time, each batch handed on once it is made;
-// the pieces' memory (room for `itemText` characters an item, so that the
-// threads take none) serves batch after batch.  A shorter one is made in one
+// list of kLeastTextItems or more (threads.h) is made in pieces of kPiece items
+// on several threads, a batch of pieces at a time, each batch handed on once it
+// is made; the pieces' memory (room for `itemText` characters an item, so that
+// the threads take none) serves batch after batch.  A shorter one is made in one
 // piece on the caller's thread: starting the threads would take longer.
 template <typename Write, typename Take>
 void WriteInPieces(std::size_t count, std::size_t itemText, const Write& write, const Take& take) {
   constexpr std::size_t kPiece = 1024;
-  constexpr std::size_t kThreadedItems = 8192;
   constexpr std::size_t kPiecesAtOnce = 64;
-  if (count <= kThreadedItems) {
+  [[maybe_unused]] const int threads = ThreadsFor(static_cast<long long>(count), kLeastTextItems);
+  if (count < kLeastTextItems) {
     std::string piece;
     piece.reserve(itemText * count);
     for (std::size_t i = 0; i < count; ++i) write(piece, i);
@@ -40,7 +42,7 @@ void WriteInPieces(std::size_t count, std::size_t itemText, const Write& write, 
   for (std::size_t first = 0; first < pieces; first += kPiecesAtOnce) {
     const std::size_t batch = std::min(kPiecesAtOnce, pieces - first);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic)
+#pragma omp parallel for schedule(dynamic) num_threads(threads)
 #endif
     for (std::size_t k = 0; k < batch; ++k) {
       std::string& piece = text[k].text;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/threads.h"
+
 namespace truss {
 namespace {
 
@@ -22,8 +24,9 @@ TEST(KeySort, SortsStablyAsTheLibrarySortDoes) {
   // Sizes below and above the comparison sort's and the threads' thresholds;
   // keys of few distinct values (long runs of one key), of a few varying
   // digits (passes skipped), and of all 64 bits.
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1500},
-                                 std::size_t{5000}, std::size_t{70001}, std::size_t{400000}}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{1500}, std::size_t{5000}, std::size_t{70001},
+        std::size_t{400000}, static_cast<std::size_t>(kLeastSortedKeys) + 3}) {
     for (int kind = 0; kind < 3; ++kind) {
       SCOPED_TRACE("size " + std::to_string(size) + ", keys of kind " + std::to_string(kind));
       std::vector<KeyedNumber> pairs(size);
