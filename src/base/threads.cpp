@@ -10,6 +10,7 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 namespace truss {
@@ -39,6 +40,12 @@ int IdleCores() {
       busy = std::max(busy, static_cast<double>(running - 1));
     std::fclose(file);
   }
+#endif
+  // The load is the whole machine's: on the cores this process may use, their
+  // share of it (a process held to 2 of 15 cores counts 2/15 of it).
+#if defined(__linux__)
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  if (online > usable) busy *= static_cast<double>(usable) / static_cast<double>(online);
 #endif
   const int idle = usable - static_cast<int>(std::lround(busy));
   return std::clamp(idle, 1, usable);

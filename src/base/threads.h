@@ -106,7 +106,9 @@ inline constexpr long long kLeastTextItems = 1 << 13;
 int UsableCores();
 // The usable cores that the machine's load leaves idle: the usable cores less
 // the processes running or waiting to run (the larger of the load average of
-// the last minute and the count of this moment, less this process), at least 1.
+// the last minute and the count of this moment, less this process), that load
+// taken as spread over all the machine's cores when the process may use only
+// some, at least 1.
 int IdleCores();
 // The threads of a solve: `requested` when it is positive, else the idle cores,
 // at most the environment's OMP_NUM_THREADS when that is set.
