@@ -94,8 +94,8 @@ DoubleBarTable MakeDoubleBars(const BarTable& bars, const NodeTable& nodes,
   table.bars.resize(At(bars.n + 1));
   bool zeroLength = false;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(ThreadsFor(bars.n, kLeastForceBars)) \
-    reduction(||                                                                           \
+#pragma omp parallel for schedule(static) num_threads(ThreadsFor(bars.n, kLeastGeometryBars)) \
+    reduction(||                                                                              \
               : zeroLength)
 #endif
   for (int bar = 1; bar <= bars.n; ++bar) {
