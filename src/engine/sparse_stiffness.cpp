@@ -8,6 +8,7 @@
 
 #include "base/fault.h"
 #include "base/threads.h"
+#include "engine/bar_forces.h"
 #include "engine/double_bar.h"
 #include "engine/fill_reducing_order.h"
 
@@ -44,27 +45,20 @@ SparseStiffness AssembleSparseStiffness(const BarTable& bars, const NodeTable& n
                                         int size, const WrittenValues* written) {
   if (size < 0 || size > numbering.dofCount) size = numbering.dofCount;
   // Each bar's geometry once, in bar order (a bar of zero length is the fault
-  // "Division by zero"): the nodes' loop below reaches the bars in an order of
-  // their own.
-  std::vector<DoubleBar> elements(At(bars.n + 1));
-  bool zeroLength = false;
-#ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(ThreadsFor(bars.n, kLeastGeometryBars)) \
-    reduction(||                                                                              \
-              : zeroLength)
-#endif
-  for (int bar = 1; bar <= bars.n; ++bar) {
-    DoubleBar& element = elements[At(bar)];
-    if (!MakeDoubleBar(bars, nodes, numbering, bar, written, element)) zeroLength = true;
-    if (stiffness == BarStiffness::Magnitude) element.k = std::abs(element.k);
+  // "Division by zero"), and each node's bars: the nodes' loop below reaches the
+  // bars in an order of their own.
+  DoubleBarTable made = MakeDoubleBars(bars, nodes, numbering, written);
+  if (made.zeroLength) throw Fault("Division by zero");
+  std::vector<DoubleBar>& elements = made.bars;
+  if (stiffness == BarStiffness::Magnitude) {
+    for (DoubleBar& element : elements) element.k = std::abs(element.k);
   }
-  if (zeroLength) throw Fault("Division by zero");  // outside the threads
 
   SparseStiffness matrix;
   const std::vector<int> sequence = PlaceEquations(bars, nodes, numbering, size, matrix);
   auto place = [&](int e) { return e == 0 || e > size ? -1 : matrix.position[At(e)]; };
 
-  const BarsAtNodes atNodes = BarsAtEachNode(bars, nodes);
+  const BarsAtNodes& atNodes = made.atNodes;
   const std::vector<int>& first = atNodes.first;
   const std::vector<int>& incident = atNodes.incident;
 
